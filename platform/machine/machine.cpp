@@ -39,8 +39,8 @@ RoutineId Machine::addRoutine(std::string name, NativeRoutine routine, Return ho
 void Machine::placeStub(FarPtr at, RoutineId id) {
     const auto lo = static_cast<std::uint8_t>(id & 0xFF);
     const auto hi = static_cast<std::uint8_t>(id >> 8);
-    const std::array<std::uint8_t, kStubSize> bytes{kStubOp0, kStubOp1, lo, hi,
-                                                    static_cast<std::uint8_t>(lo ^ hi ^ kStubCheck)};
+    const std::array<std::uint8_t, kStubSize> bytes{
+        kStubOp0, kStubOp1, lo, hi, static_cast<std::uint8_t>(lo ^ hi ^ kStubCheck)};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         memory_.write8(at + static_cast<std::uint16_t>(i), bytes[i]);
     }
@@ -205,8 +205,8 @@ void Machine::iret(Registers& r, std::uint16_t keepFromRoutine) {
     r.ip = pop16(r);
     r.cs = pop16(r);
     const std::uint16_t stacked = pop16(r);
-    r.flags = static_cast<std::uint16_t>((stacked & ~keepFromRoutine) | (r.flags & keepFromRoutine) |
-                                         flag::kAlwaysSet);
+    r.flags = static_cast<std::uint16_t>((stacked & ~keepFromRoutine) |
+                                         (r.flags & keepFromRoutine) | flag::kAlwaysSet);
 }
 
 void Machine::checkReturned(const char* how, FarPtr target, Registers& r, FarPtr returnTo,
@@ -237,6 +237,9 @@ Machine::Context::~Context() {
 }
 
 void Machine::serviceInterrupts(Registers& context) {
+    for (auto& poll : safePointPolls_) {
+        poll(*this);
+    }
     while (context.interruptsEnabled()) {
         const auto irq = pic_.acknowledge();
         if (!irq) {
@@ -250,7 +253,8 @@ void Machine::serviceInterrupts(Registers& context) {
         push16(frame, frame.cs);
         push16(frame, frame.ip);
         frame.flags &= static_cast<std::uint16_t>(~(flag::kInterrupt | flag::kTrap));
-        const auto vectorNumber = static_cast<std::uint8_t>(InterruptController::kVectorBase + *irq);
+        const auto vectorNumber =
+            static_cast<std::uint8_t>(InterruptController::kVectorBase + *irq);
         const FarPtr target = vector(vectorNumber);
         execute(target, frame);
         checkReturned("hardware interrupt", target, frame, returnTo, stackBefore);

@@ -8,10 +8,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
-#include <deque>
 #include <vector>
 
 #include "platform/machine/address.h"
@@ -33,7 +33,8 @@ using NativeRoutine = std::function<void(Machine&, Registers&)>;
 // How a native routine returns to its caller when it ends normally.
 enum class Return {
     Iret,            // pop IP, CS and FLAGS: the caller's flags come back unchanged
-    IretResultFlags, // as Iret, but the result flags (CF, ZF, ...) are the routine's: BIOS and DOS services
+    IretResultFlags, // as Iret, but the result flags (CF, ZF, ...) are the routine's: BIOS and DOS
+                     // services
     Far,             // pop IP and CS (and `popBytes` more bytes of arguments)
 };
 
@@ -128,8 +129,14 @@ class Machine {
 
     // --- Hardware interrupts and time ---
 
-    // A safe point: delivers the hardware interrupts that are due, if `context` has IF set.
+    // A safe point: devices raise what is due (see onSafePoint), then the hardware interrupts
+    // are delivered, if `context` has IF set.
     void serviceInterrupts(Registers& context);
+    // A device that raises its interrupt when it is ready (the keyboard controller passing on
+    // its next byte) is asked at every safe point.
+    void onSafePoint(std::function<void(Machine&)> poll) {
+        safePointPolls_.push_back(std::move(poll));
+    }
     // Moves virtual time forward tick by tick, delivering each timer interrupt at once.
     void advanceTime(std::chrono::nanoseconds step, Registers& context);
     // The running program waits. The idle handler decides what happens meanwhile; without one,
@@ -170,6 +177,7 @@ class Machine {
     std::vector<Activation> activations_;
     std::uint16_t nextRomStub_ = 0x1000;
     IdleHandler* idleHandler_ = nullptr;
+    std::vector<std::function<void(Machine&)>> safePointPolls_;
 };
 
 } // namespace platform

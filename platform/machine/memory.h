@@ -63,7 +63,8 @@ class Memory {
     void copy(Linear from, Linear to, std::uint32_t count); // correct for overlapping ranges
 
     // Page mapping. `page` is linear address / kPageSize.
-    void mapStorage(std::size_t page, std::span<std::uint8_t> storage); // storage.size() == kPageSize
+    void mapStorage(std::size_t page,
+                    std::span<std::uint8_t> storage); // storage.size() == kPageSize
     void mapDevice(std::size_t page, MemoryDevice& device);
     void unmap(std::size_t page);
     void mapOwn(std::size_t page); // back to the machine's own bytes

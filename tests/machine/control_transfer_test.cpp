@@ -136,9 +136,8 @@ TEST(ControlTransfer, JumpToThePreviousHandlerLetsItEndTheFrame) {
 TEST(ControlTransfer, FarCallWithCalleeRemovingArguments) {
     Machine m;
     const FarPtr proc = m.romStub(m.addRoutine(
-        "pascal proc",
-        [](Machine& mm, Registers& r) { r.ax = mm.memory().read16(r.sssp() + 4); }, Return::Far,
-        2));
+        "pascal proc", [](Machine& mm, Registers& r) { r.ax = mm.memory().read16(r.sssp() + 4); },
+        Return::Far, 2));
     Registers r = programRegisters();
     m.push16(r, 0x4242);
     m.callFar(proc, r);
@@ -157,8 +156,8 @@ TEST(ControlTransfer, UnbalancedStackFaults) {
 
 TEST(ControlTransfer, ReleasedOrOverwrittenRoutinesFault) {
     Machine m;
-    const RoutineId id = m.addRoutine("resident", [](Machine&, Registers&) {}, Return::Iret, 0,
-                                      0x5000);
+    const RoutineId id = m.addRoutine(
+        "resident", [](Machine&, Registers&) {}, Return::Iret, 0, 0x5000);
     const FarPtr at{0x5000, 0x0100};
     m.placeStub(at, id);
     m.setVector(0x67, at);
@@ -198,11 +197,35 @@ TEST(ControlTransfer, HardwareInterruptsWaitForIfAndASafePoint) {
     EXPECT_EQ(r.sssp(), programRegisters().sssp());
 }
 
+TEST(ControlTransfer, DevicesRaiseTheirInterruptsAtSafePoints) {
+    Machine m;
+    int queued = 2, delivered = 0;
+    m.onSafePoint([&](Machine& mm) {
+        if (queued > 0 && !mm.pic().inService(1) && !mm.pic().pending(1)) {
+            --queued;
+            mm.pic().raise(1);
+        }
+    });
+    m.setVector(0x09, m.addRomRoutine(
+                          "keyboard",
+                          [&](Machine& mm, Registers&) {
+                              ++delivered;
+                              mm.ports().out8(0x20, 0x20);
+                          },
+                          Return::Iret));
+    Registers r = programRegisters();
+    m.serviceInterrupts(r);
+    EXPECT_EQ(delivered, 1) << "one byte per safe point, after the previous end of interrupt";
+    m.serviceInterrupts(r);
+    m.serviceInterrupts(r);
+    EXPECT_EQ(delivered, 2);
+}
+
 TEST(ControlTransfer, TimerWithoutEndOfInterruptBlocksLaterTicks) {
     Machine m;
     int ticks = 0;
-    m.setVector(0x08, m.addRomRoutine("forgetful timer", [&](Machine&, Registers&) { ++ticks; },
-                                      Return::Iret));
+    m.setVector(0x08, m.addRomRoutine(
+                          "forgetful timer", [&](Machine&, Registers&) { ++ticks; }, Return::Iret));
     Registers r = programRegisters();
     m.advanceTime(1s, r);
     EXPECT_EQ(ticks, 1);
@@ -226,9 +249,8 @@ TEST(ControlTransfer, RegistersOfTheInnermostContext) {
     Machine::Context running(m, program);
     EXPECT_EQ(m.registers().ds, 0x1234);
     Registers seen;
-    m.setVector(0x68, m.addRomRoutine("nested", [&](Machine& mm, Registers&) {
-        seen = mm.registers();
-    }));
+    m.setVector(0x68,
+                m.addRomRoutine("nested", [&](Machine& mm, Registers&) { seen = mm.registers(); }));
     Registers call = m.registers();
     m.interrupt(0x68, call);
     EXPECT_EQ(seen.ds, 0x1234);
