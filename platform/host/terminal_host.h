@@ -1,0 +1,95 @@
+#pragma once
+// The machine's front end in a real terminal: the idle handler that, whenever a program waits,
+// shows the text screen, reads the terminal's keys and mouse into the machine, keeps the
+// virtual clock in step with real time and beeps for the speaker.
+//
+// Until a program takes over the screen (its first screen write or mode set), the front end is
+// an ordinary command-line program: standard output goes to the terminal as text. From then on
+// it is full-screen, until it ends and gives the terminal back.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+
+#include "platform/host/screen_renderer.h"
+#include "platform/host/terminal.h"
+#include "platform/host/terminal_input.h"
+#include "platform/machine/machine.h"
+
+namespace platform::host {
+
+// The machine's devices as the front end sees them. An implementation binds them to the BIOS,
+// the keyboard controller and the mouse driver.
+class HostDevices {
+  public:
+    virtual ~HostDevices() = default;
+    // The text screen now.
+    virtual void readScreen(TextImage& image) = 0;
+    // A program has written to the screen or set a video mode since the machine started.
+    virtual bool screenTouched() = 0;
+    // The keyboard can take another key now (its buffers are not full).
+    virtual bool acceptsKey() = 0;
+    virtual void pressKey(const KeyStroke& key) = 0;
+    virtual void typeCharacter(std::uint8_t code) = 0;
+    virtual void moveMouse(const MouseReport& report) = 0;
+    // The PC speaker is sounding.
+    virtual bool speakerOn() = 0;
+};
+
+// Text for an ordinary terminal from code page 437 output: the glyphs as UTF-8, and BEL,
+// backspace, tab, line feed and carriage return as themselves.
+std::string terminalText(std::span<const std::uint8_t> bytes);
+
+struct TerminalHostOptions {
+    bool mouse = true; // the machine has a mouse driver: report the terminal's mouse to it
+    // How long a lone Escape waits for the rest of a sequence before it is the Escape key.
+    std::chrono::milliseconds escapeDelay{50};
+};
+
+class TerminalHost final : public IdleHandler {
+  public:
+    TerminalHost(Terminal& terminal, HostDevices& devices, TerminalHostOptions options = {});
+    ~TerminalHost() override;
+    TerminalHost(const TerminalHost&) = delete;
+    TerminalHost& operator=(const TerminalHost&) = delete;
+
+    void idle(Machine& machine, Registers& context, const Wait& wait) override;
+
+    bool fullScreen() const { return terminal_.mode() == Terminal::Mode::FullScreen; }
+    // A program took over the screen: the front end goes full-screen (when the terminal can).
+    void takeOverScreen();
+    // Standard output of a program that has not taken over the screen. Returns false once the
+    // front end is full-screen: the output then belongs on the simulated screen.
+    bool writeStandardOutput(std::span<const std::uint8_t> bytes);
+    // Shows the screen as it is now, when full-screen.
+    void render();
+    // Gives the terminal back (also done by the destructor).
+    void finish();
+
+  private:
+    void handleSignals(Terminal::Input input);
+    bool readInput(Machine& machine, Registers& context, std::chrono::nanoseconds timeout);
+    void deliverPending(Machine& machine, Registers& context);
+    std::uint64_t keepTime(Machine& machine, Registers& context);
+    std::chrono::nanoseconds realTimeUntilNextTick(const Machine& machine) const;
+    void beepForSpeaker();
+
+    Terminal& terminal_;
+    HostDevices& devices_;
+    TerminalHostOptions options_;
+    ScreenRenderer renderer_;
+    InputDecoder decoder_;
+    TextImage image_;
+    std::string frame_;
+    std::deque<InputEvent> pending_;
+    std::chrono::steady_clock::time_point partialSince_{};
+    bool speakerWasOn_ = false;
+    bool inputEnded_ = false;
+    bool clockAnchored_ = false;
+    std::chrono::steady_clock::time_point anchorReal_{};
+    std::chrono::nanoseconds anchorVirtual_{0};
+};
+
+} // namespace platform::host

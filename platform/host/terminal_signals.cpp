@@ -1,0 +1,176 @@
+#include "platform/host/terminal_signals.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace platform::host::terminal_signals {
+
+namespace {
+
+constexpr std::array<int, 9> kFatalSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                              SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+
+// What the handlers need, and nothing more. `armed` is cleared while the rest is rewritten.
+struct State {
+    volatile std::sig_atomic_t armed = 0;
+    int fd = -1;
+    termios modes{};
+    std::array<char, 1024> restore{};
+    std::size_t restoreLength = 0;
+    volatile std::sig_atomic_t resized = 0;
+    volatile std::sig_atomic_t continued = 0;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+};
+
+State state;
+
+void wake() {
+    const char c = 0;
+    [[maybe_unused]] const auto n = write(state.wakeWrite, &c, 1);
+}
+
+void restoreTerminal() {
+    if (state.armed == 0) {
+        return;
+    }
+    std::size_t done = 0;
+    while (done < state.restoreLength) {
+        const ssize_t n = write(state.fd, state.restore.data() + done, state.restoreLength - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    tcsetattr(state.fd, TCSADRAIN, &state.modes);
+}
+
+void onFatal(int signal) {
+    restoreTerminal();
+    state.armed = 0;
+    // The handler was reset to the default on entry: raising again ends the process.
+    raise(signal);
+}
+
+void onStop(int) {
+    const int savedErrno = errno;
+    const bool wasArmed = state.armed != 0;
+    restoreTerminal();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    action.sa_handler = onStop;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &action, nullptr);
+    if (wasArmed) {
+        state.continued = 1;
+        wake();
+    }
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    const int savedErrno = errno;
+    state.continued = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void onResize(int) {
+    const int savedErrno = errno;
+    state.resized = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void restoreAtExit() {
+    restoreTerminal();
+    state.armed = 0;
+}
+
+void handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+int install() {
+    if (state.wakeRead >= 0) {
+        return state.wakeRead;
+    }
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        return -1;
+    }
+    state.wakeRead = pipeEnds[0];
+    state.wakeWrite = pipeEnds[1];
+    for (int signal : kFatalSignals) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN) {
+            continue; // started with it ignored (nohup): leave it so
+        }
+        handle(signal, onFatal, SA_RESETHAND | SA_NODEFER);
+    }
+    handle(SIGTSTP, onStop, SA_RESTART);
+    handle(SIGCONT, onContinue, SA_RESTART);
+    handle(SIGWINCH, onResize, SA_RESTART);
+    std::atexit(restoreAtExit);
+    return state.wakeRead;
+}
+
+bool arm(int fd, const termios& modes, std::string_view restore) {
+    state.armed = 0;
+    if (restore.size() > state.restore.size()) {
+        return false;
+    }
+    state.fd = fd;
+    state.modes = modes;
+    std::copy(restore.begin(), restore.end(), state.restore.begin());
+    state.restoreLength = restore.size();
+    state.armed = 1;
+    return true;
+}
+
+void disarm() {
+    state.armed = 0;
+}
+
+Events take() {
+    std::array<char, 64> drain{};
+    while (read(state.wakeRead, drain.data(), drain.size()) > 0) {
+    }
+    Events events;
+    if (state.resized != 0) {
+        state.resized = 0;
+        events.resized = true;
+    }
+    if (state.continued != 0) {
+        state.continued = 0;
+        events.continued = true;
+    }
+    return events;
+}
+
+} // namespace platform::host::terminal_signals

@@ -1,0 +1,31 @@
+#pragma once
+// Signal handling for the terminal, the one place with process-wide state: a signal can arrive
+// at any moment and its handler can reach nothing else. Everything here is async-signal-safe.
+//
+// While armed, a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+// SIGABRT, SIGBUS, SIGFPE, SIGILL) first gives the terminal back (writes the restoring bytes,
+// puts back the saved modes) and then ends the process with that signal. SIGTSTP gives the
+// terminal back and stops; SIGCONT and SIGWINCH are noted for the front end, which redraws.
+
+#include <string_view>
+
+#include <termios.h>
+
+namespace platform::host::terminal_signals {
+
+struct Events {
+    bool resized = false;
+    bool continued = false;
+};
+
+// Installs the handlers (once per process). Returns a descriptor that becomes readable when a
+// signal has left an event, so that a wait for input can wake up for it.
+int install();
+// From now on a signal restores the terminal on `fd`: `restore` is written to it and `modes`
+// are put back. Returns false when the bytes do not fit the handlers' buffer.
+bool arm(int fd, const termios& modes, std::string_view restore);
+void disarm();
+// The events since the last call.
+Events take();
+
+} // namespace platform::host::terminal_signals
