@@ -1,0 +1,38 @@
+#pragma once
+// A whole PC in one call: the machine with its BIOS and, when the machine has a mouse, the mouse
+// driver. The host (terminal front end, test harness) drives it through the keyboard, reads it
+// through the screen, and installs DOS and programs into `machine()`.
+//
+//     auto pc = platform::boot(config);
+//     pc->keyboard().press(platform::bios::Key::Enter);
+//     pc->screen().rowText(0);
+
+#include <memory>
+
+#include "platform/bios/bios.h"
+#include "platform/machine/machine.h"
+
+namespace platform {
+
+class Pc {
+  public:
+    explicit Pc(MachineConfig config = {});
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+
+    Machine& machine() { return machine_; }
+    const Machine& machine() const { return machine_; }
+    bios::Bios& bios() { return bios_; }
+    bios::Keyboard& keyboard() { return bios_.keyboard(); }
+    bios::TextScreen screen() const { return bios_.screen(); }
+    bios::Timer& timer() { return bios_.timer(); }
+
+  private:
+    Machine machine_; // first: the BIOS and the drivers are installed into it
+    bios::Bios bios_;
+};
+
+// Builds and boots a PC with the given hardware.
+std::unique_ptr<Pc> boot(MachineConfig config = {});
+
+} // namespace platform
