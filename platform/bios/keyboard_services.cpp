@@ -266,6 +266,20 @@ bool KeyboardServices::store(std::uint16_t code) {
     return true;
 }
 
+std::size_t KeyboardServices::bufferedKeys() const {
+    const BiosDataReader bda(machine_.memory());
+    const int head = bda.get(bda::keyBufferHead);
+    const int tail = bda.get(bda::keyBufferTail);
+    const int size = bda.get(bda::keyBufferEnd) - bda.get(bda::keyBufferStart);
+    return size <= 0 ? 0 : static_cast<std::size_t>(((tail - head) % size + size) % size / 2);
+}
+
+bool KeyboardServices::bufferFull() const {
+    const BiosDataReader bda(machine_.memory());
+    const int slots = (bda.get(bda::keyBufferEnd) - bda.get(bda::keyBufferStart)) / 2;
+    return static_cast<int>(bufferedKeys()) >= slots - 1;
+}
+
 // --- INT 16h ---
 
 std::optional<std::uint16_t> KeyboardServices::peek(bool enhanced) {

@@ -26,6 +26,10 @@ class KeyboardServices {
     KeyboardServices(const KeyboardServices&) = delete;
     KeyboardServices& operator=(const KeyboardServices&) = delete;
 
+    // Key codes waiting in the buffer, and whether it can take another.
+    std::size_t bufferedKeys() const;
+    bool bufferFull() const;
+
     // Ctrl+Alt+Del: the BIOS sets the warm-boot flag (0040:0072 = 1234h) and calls this.
     void onReset(std::function<void()> handler) { resetHandler_ = std::move(handler); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/bios/bios.h"
+#include "platform/drivers/mouse.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
@@ -26,10 +27,13 @@ class Pc {
     bios::Keyboard& keyboard() { return bios_.keyboard(); }
     bios::TextScreen screen() const { return bios_.screen(); }
     bios::Timer& timer() { return bios_.timer(); }
+    // The mouse driver; null when the machine has no mouse (INT 33h then points at 0000:0000).
+    drivers::MouseDriver* mouse() { return mouse_.get(); }
 
   private:
     Machine machine_; // first: the BIOS and the drivers are installed into it
     bios::Bios bios_;
+    std::unique_ptr<drivers::MouseDriver> mouse_;
 };
 
 // Builds and boots a PC with the given hardware.

@@ -297,7 +297,10 @@ TEST(KeyboardPath, FullBufferLosesKeys) {
     Pc pc;
     pc.keyboard().type("abcdefghijklmnopq"); // 17 keys; the buffer holds 15
     deliver(pc);
+    EXPECT_TRUE(pc.bios().keyboardServices().bufferFull());
+    EXPECT_EQ(pc.bios().keyboardServices().bufferedKeys(), 15u);
     const auto keys = readKeys(pc, false);
+    EXPECT_FALSE(pc.bios().keyboardServices().bufferFull());
     ASSERT_EQ(keys.size(), 15u);
     EXPECT_EQ(keys.front(), 0x1E61);
     EXPECT_EQ(keys.back(), 0x186F); // 'o'
