@@ -1,0 +1,819 @@
+#include "platform/dos/dos.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include <unistd.h>
+
+namespace platform::dos {
+
+// CON: output to the console sink, input as cooked lines from the keyboard.
+class Dos::ConsoleDevice : public CharacterDevice {
+  public:
+    explicit ConsoleDevice(Dos& dos) : dos_(dos) {}
+    std::string_view name() const override { return "CON"; }
+    std::uint16_t info() const override {
+        return device_info::kDevice | device_info::kNotEndOfFile | device_info::kConsoleInput |
+               device_info::kConsoleOutput | 0x0010; // bit 4: INT 29h output
+    }
+    std::size_t write(Machine&, std::span<const std::uint8_t> bytes) override {
+        dos_.writeConsole(bytes);
+        return bytes.size();
+    }
+    std::size_t read(Machine& machine, std::span<std::uint8_t> out) override {
+        if (dos_.consoleLine_.empty()) {
+            Registers r = machine.registers();
+            r.setInterruptsEnabled(true);
+            const std::string line = dos_.readConsoleLine(r, 126);
+            dos_.consoleLine_.assign(line.begin(), line.end());
+            dos_.consoleLine_.push_back('\r');
+            dos_.consoleLine_.push_back('\n');
+            dos_.echo("\n");
+        }
+        const std::size_t n = std::min(out.size(), dos_.consoleLine_.size());
+        std::copy_n(dos_.consoleLine_.begin(), n, out.begin());
+        dos_.consoleLine_.erase(dos_.consoleLine_.begin(),
+                                dos_.consoleLine_.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+    bool inputReady(Machine& machine) override {
+        if (!dos_.consoleLine_.empty()) {
+            return true;
+        }
+        Registers k = machine.registers();
+        k.setAh(0x01);
+        machine.interrupt(0x16, k);
+        return !k.zero();
+    }
+
+  private:
+    Dos& dos_;
+};
+
+namespace {
+
+std::int64_t secondsOf(const DosDateTime& t) {
+    std::tm fields{};
+    fields.tm_year = t.year - 1900;
+    fields.tm_mon = t.month - 1;
+    fields.tm_mday = t.day;
+    fields.tm_hour = t.hour;
+    fields.tm_min = t.minute;
+    fields.tm_sec = t.second;
+    return static_cast<std::int64_t>(timegm(&fields));
+}
+
+DosDateTime hostLocalTime() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::string printerFile(int n) {
+    return "printer-lpt" + std::to_string(n) + ".txt";
+}
+
+} // namespace
+
+Dos::Dos(Machine& machine, DosConfig config)
+    : machine_(machine), config_(std::move(config)),
+      arena_(machine.memory(), kFirstMcb,
+             static_cast<std::uint16_t>(machine.config().conventionalKb * 64)) {
+    drives_.resize(26);
+    for (const auto& d : config_.drives) {
+        const char letter = upperCase(std::string(1, d.letter))[0];
+        if (letter >= 'A' && letter <= 'Z') {
+            drives_[static_cast<std::size_t>(letter - 'A')] = std::make_unique<HostDrive>(d);
+        }
+    }
+    files_.resize(std::min<std::uint16_t>(config_.files, 254));
+    bootSeconds_ = secondsOf(config_.startTime.value_or(hostLocalTime()));
+
+    std::filesystem::path printerDirectory;
+    for (const auto& d : config_.drives) {
+        if (!d.root.empty()) {
+            printerDirectory = d.root;
+            break;
+        }
+    }
+    devices_.push_back(std::make_unique<ConsoleDevice>(*this));
+    devices_.push_back(std::make_unique<NulDevice>());
+    for (int n = 1; n <= 3; ++n) {
+        auto destination = config_.printers[static_cast<std::size_t>(n - 1)];
+        if (destination.empty() && !printerDirectory.empty()) {
+            destination = printerDirectory / printerFile(n);
+        }
+        devices_.push_back(
+            std::make_unique<PrinterDevice>("LPT" + std::to_string(n), std::move(destination)));
+    }
+    devices_.push_back(std::make_unique<SerialDevice>("AUX"));
+    for (int n = 1; n <= 4; ++n) {
+        devices_.push_back(std::make_unique<SerialDevice>("COM" + std::to_string(n)));
+    }
+
+    buildDataStructures();
+    installVectors();
+    createRootProcess();
+}
+
+Dos::~Dos() {
+    for (auto& f : files_) {
+        if (f && f->fd >= 0) {
+            ::close(f->fd);
+        }
+    }
+}
+
+void Dos::buildDataStructures() {
+    Memory& m = machine_.memory();
+    m.fill(FarPtr{kSegment, 0}.linear(), kFirstMcb * 16u - FarPtr{kSegment, 0}.linear(), 0);
+
+    auto area = dataArea();
+    area.setCurrentDrive(static_cast<std::uint8_t>(config_.currentDrive - 'A'));
+
+    auto lol = listOfLists();
+    lol.setFirstMcb(kFirstMcb);
+    lol.setFirstFileTable(FarPtr{0xFFFF, 0xFFFF});
+    lol.setClockDevice(FarPtr{0xFFFF, 0xFFFF});
+    lol.setConsoleDevice(FarPtr{kSegment, kConsoleHeaderOffset});
+    lol.setMaxSectorBytes(512);
+    lol.setCurrentDirectories(FarPtr{0xFFFF, 0xFFFF});
+    lol.setLastDrive(26);
+
+    DeviceHeader nul(m, lol.nulDevice());
+    nul.setNext(FarPtr{kSegment, kConsoleHeaderOffset});
+    nul.setAttributes(0x8004);
+    nul.setName("NUL");
+    DeviceHeader con(m, FarPtr{kSegment, kConsoleHeaderOffset});
+    con.setNext(FarPtr{0xFFFF, 0xFFFF});
+    con.setAttributes(0x8013);
+    con.setName("CON");
+
+    // A drive parameter block for every drive, chained in drive order.
+    std::uint8_t blockDevices = 0;
+    FarPtr previous{};
+    for (std::size_t i = 0; i < drives_.size(); ++i) {
+        if (!drives_[i]) {
+            continue;
+        }
+        const FarPtr at{kSegment, static_cast<std::uint16_t>(
+                                      kDpbOffset + blockDevices * DriveParameterBlock::kSize)};
+        DriveParameterBlock dpb(m, at);
+        const DiskGeometry g = drives_[i]->geometry();
+        dpb.setDrive(static_cast<std::uint8_t>(i));
+        dpb.setUnit(blockDevices);
+        dpb.setBytesPerSector(g.bytesPerSector);
+        dpb.setClusterMask(static_cast<std::uint8_t>(g.sectorsPerCluster - 1));
+        std::uint8_t shift = 0;
+        while ((1u << shift) < g.sectorsPerCluster) {
+            ++shift;
+        }
+        dpb.setClusterShift(shift);
+        dpb.setReservedSectors(1);
+        dpb.setFatCount(2);
+        dpb.setRootEntries(drives_[i]->config().floppy ? 224 : 512);
+        dpb.setFirstDataSector(drives_[i]->config().floppy ? 33 : 1 + 2 * 256 + 32);
+        dpb.setHighestCluster(static_cast<std::uint16_t>(g.totalClusters + 1));
+        dpb.setSectorsPerFat(drives_[i]->config().floppy ? 9 : 256);
+        dpb.setFirstDirectorySector(drives_[i]->config().floppy ? 19 : 1 + 2 * 256);
+        dpb.setMedia(g.media);
+        dpb.setAccessed(0xFF);
+        dpb.setNext(FarPtr{0xFFFF, 0xFFFF});
+        dpb.setFreeClusters(g.freeClusters);
+        if (blockDevices == 0) {
+            lol.setFirstDpb(at);
+        } else {
+            DriveParameterBlock(m, previous).setNext(at);
+        }
+        previous = at;
+        ++blockDevices;
+    }
+    lol.setBlockDevices(blockDevices);
+}
+
+void Dos::installVectors() {
+    auto routine = [this](std::string name, auto fn, Return how = Return::IretResultFlags) {
+        return machine_.addRomRoutine(std::move(name), std::move(fn), how);
+    };
+    machine_.setVector(0x20, routine("DOS program end", [this](Machine&, Registers&) {
+                           terminate(0, TerminationType::Normal);
+                       }));
+    machine_.setVector(0x21, routine("DOS services", [this](Machine&, Registers& r) { int21(r); }));
+    machine_.setVector(0x22, routine("DOS program return", [](Machine& m, Registers&) {
+                           m.fault("a program jumped to the terminate address");
+                       }));
+    machine_.setVector(0x23,
+                       routine(
+                           "DOS Ctrl-C",
+                           [this](Machine&, Registers&) { terminate(0, TerminationType::CtrlC); },
+                           Return::Iret));
+    // Without a command processor to ask the user, a critical error fails the call.
+    machine_.setVector(
+        0x24, routine(
+                  "DOS critical error", [](Machine&, Registers& r) { r.setAl(3); }, Return::Iret));
+    machine_.setVector(0x27, routine("DOS keep resident (old)", [this](Machine&, Registers& r) {
+                           terminate(0, TerminationType::Resident,
+                                     static_cast<std::uint16_t>((std::uint32_t{r.dx} + 15) / 16));
+                       }));
+    machine_.setVector(0x28, Machine::kBareIret);
+    machine_.setVector(0x29, routine(
+                                 "DOS fast console output",
+                                 [](Machine& m, Registers& r) {
+                                     Registers v = r;
+                                     v.setAh(0x0E);
+                                     v.setBh(0);
+                                     v.setBl(0x07);
+                                     m.interrupt(0x10, v);
+                                 },
+                                 Return::Iret));
+    machine_.setVector(0x2F, routine("DOS multiplex", [](Machine& m, Registers& r) {
+                           if (r.ax ==
+                               0x1680) { // release the time slice: the program has nothing to do
+                               m.idle(r, Wait{});
+                               r.setAl(0);
+                           }
+                       }));
+}
+
+void Dos::createRootProcess() {
+    Memory& m = machine_.memory();
+    // The root environment comes first, as the master environment does.
+    std::string strings;
+    for (const auto& e : config_.environment) {
+        strings += e;
+        strings.push_back('\0');
+    }
+    strings.push_back('\0');
+    const auto envParagraphs =
+        static_cast<std::uint16_t>(std::max<std::uint32_t>(paragraphsFor(strings.size()), 16));
+    const auto env = std::get<std::uint16_t>(arena_.allocate(envParagraphs, Mcb::kDosOwner));
+    m.fill(FarPtr{env, 0}.linear(), envParagraphs * 16u, 0);
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        m.write8(FarPtr{env, 0}.linear() + static_cast<Linear>(i),
+                 static_cast<std::uint8_t>(strings[i]));
+    }
+
+    rootPsp_ = std::get<std::uint16_t>(arena_.allocate(kRootParagraphs, Mcb::kDosOwner));
+    Mcb(m, static_cast<std::uint16_t>(rootPsp_ - 1)).setOwner(rootPsp_);
+    Mcb(m, static_cast<std::uint16_t>(rootPsp_ - 1)).setName("SYSTEM");
+    Mcb(m, static_cast<std::uint16_t>(env - 1)).setOwner(rootPsp_);
+    Psp root(m, rootPsp_);
+    root.initialise(static_cast<std::uint16_t>(rootPsp_ + kRootParagraphs), rootPsp_, env,
+                    static_cast<std::uint16_t>(config_.versionMinor << 8 | config_.versionMajor));
+    root.setTerminateAddress(machine_.vector(0x22));
+    root.setBreakAddress(machine_.vector(0x23));
+    root.setCriticalErrorAddress(machine_.vector(0x24));
+
+    // Handles 0 to 2 share the console; 3 is AUX, 4 is PRN.
+    auto openDevice = [this](std::string_view name, int references) {
+        const auto device = std::find_if(devices_.begin(), devices_.end(),
+                                         [&](const auto& d) { return d->name() == name; });
+        const auto number = *newFileNumber();
+        OpenFile f;
+        f.device = device->get();
+        f.mode = 0x02;
+        f.references = references;
+        f.deviceInfo = (*device)->info();
+        files_[number] = std::move(f);
+        return number;
+    };
+    const auto con = openDevice("CON", 3);
+    root.setHandle(0, con);
+    root.setHandle(1, con);
+    root.setHandle(2, con);
+    root.setHandle(3, openDevice("AUX", 1));
+    root.setHandle(4, openDevice("LPT1", 1));
+
+    auto area = dataArea();
+    area.setCurrentPsp(rootPsp_);
+    area.setDta(FarPtr{rootPsp_, Psp::kCommandTail});
+}
+
+void Dos::setConsoleOutput(ConsoleOutput* output) {
+    console_ = output != nullptr ? output : &hostConsole_;
+}
+
+HostDrive* Dos::drive(char letter) {
+    const char d = upperCase(std::string(1, letter))[0];
+    if (d < 'A' || d > 'Z') {
+        return nullptr;
+    }
+    return drives_[static_cast<std::size_t>(d - 'A')].get();
+}
+
+std::optional<std::filesystem::path> Dos::hostPath(std::string_view dosName) {
+    const auto path = canonical(dosName);
+    if (!std::holds_alternative<DosPath>(path)) {
+        return std::nullopt;
+    }
+    const auto& p = std::get<DosPath>(path);
+    HostDrive* d = drive(p.drive);
+    if (d == nullptr) {
+        return std::nullopt;
+    }
+    auto where = d->locate(p);
+    if (!std::holds_alternative<HostDrive::Location>(where)) {
+        return std::nullopt;
+    }
+    return std::get<HostDrive::Location>(where).host;
+}
+
+DosDateTime Dos::now() const {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(machine_.clock().now()) + timeOffset_;
+    const std::time_t t = static_cast<std::time_t>(bootSeconds_ + elapsed.count());
+    std::tm fields{};
+    gmtime_r(&t, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+            fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+void Dos::succeed(Registers& r) {
+    r.setCarry(false);
+}
+
+void Dos::fail(Registers& r, DosError error) {
+    r.ax = code(error);
+    r.setCarry(true);
+    auto area = dataArea();
+    const ErrorDetails details = detailsOf(error);
+    area.setExtendedError(code(error));
+    area.setErrorClass(details.errorClass);
+    area.setErrorAction(details.action);
+    area.setErrorLocus(details.locus);
+}
+
+// --- console ---
+
+void Dos::writeConsole(std::span<const std::uint8_t> bytes) {
+    console_->write(machine_, bytes);
+}
+
+void Dos::echo(std::string_view text) {
+    if (text == "\n") {
+        text = "\r\n";
+    }
+    writeConsole(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::uint16_t Dos::waitForKey(Registers& r) {
+    while (true) {
+        Registers poll = r;
+        poll.setAh(0x01);
+        machine_.interrupt(0x16, poll);
+        if (!poll.zero()) {
+            break;
+        }
+        // DOS is idle: resident programs may do their work from INT 28h.
+        Registers idle = r;
+        machine_.interrupt(0x28, idle);
+        machine_.idle(r, Wait{});
+    }
+    Registers read = r;
+    read.setAh(0x00);
+    machine_.interrupt(0x16, read);
+    return read.ax;
+}
+
+std::uint8_t Dos::readCharacter(Registers& r, bool checkBreak) {
+    if (pendingScanCode_) {
+        const std::uint8_t scan = *pendingScanCode_;
+        pendingScanCode_.reset();
+        return scan;
+    }
+    while (true) {
+        const std::uint16_t key = waitForKey(r);
+        const auto ch = static_cast<std::uint8_t>(key & 0xFF);
+        if (checkBreak && ch == 0x03) {
+            breakPressed(r);
+            continue;
+        }
+        if (ch == 0x00 || ch == 0xE0) {
+            if ((key >> 8) == 0) {
+                continue;
+            }
+            pendingScanCode_ = static_cast<std::uint8_t>(key >> 8);
+            return 0;
+        }
+        return ch;
+    }
+}
+
+void Dos::breakPressed(Registers& r) {
+    echo("^C\r\n");
+    InDosHold outside(*this, -1);
+    Registers b = r;
+    machine_.interrupt(0x23, b);
+}
+
+std::string Dos::readConsoleLine(Registers& r, std::size_t max) {
+    std::string line;
+    while (true) {
+        const std::uint8_t ch = readCharacter(r, true);
+        if (ch == 0) {
+            readCharacter(r, false); // an extended key: no editing keys are supported
+            continue;
+        }
+        if (ch == '\r') {
+            echo("\r");
+            return line;
+        }
+        if (ch == 0x08) {
+            if (!line.empty()) {
+                line.pop_back();
+                echo("\b \b");
+            }
+            continue;
+        }
+        if (ch == 0x1B) {
+            echo("\\\r\n");
+            line.clear();
+            continue;
+        }
+        if (line.size() >= max) {
+            echo("\a");
+            continue;
+        }
+        line.push_back(static_cast<char>(ch));
+        echo(std::string_view(&line.back(), 1));
+    }
+}
+
+void Dos::readLine(Registers& r, FarPtr buffer) {
+    Memory& m = machine_.memory();
+    const std::uint8_t size = m.read8(buffer);
+    if (size == 0) {
+        return;
+    }
+    const std::string line = readConsoleLine(r, size - 1u);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        m.write8(buffer + static_cast<std::uint16_t>(2 + i), static_cast<std::uint8_t>(line[i]));
+    }
+    m.write8(buffer + 1, static_cast<std::uint8_t>(line.size()));
+    m.write8(buffer + static_cast<std::uint16_t>(2 + line.size()), '\r');
+}
+
+void Dos::consoleFunction(Registers& r) {
+    Memory& m = machine_.memory();
+    switch (r.ah()) {
+    case 0x01: {
+        const std::uint8_t ch = readCharacter(r, true);
+        if (ch != 0) {
+            writeConsole(std::span(&ch, 1));
+        }
+        r.setAl(ch);
+        break;
+    }
+    case 0x02: {
+        const std::uint8_t ch = r.dl();
+        writeConsole(std::span(&ch, 1));
+        r.setAl(ch);
+        break;
+    }
+    case 0x06:
+        if (r.dl() == 0xFF) {
+            Registers poll = r;
+            poll.setAh(0x01);
+            if (!pendingScanCode_) {
+                machine_.interrupt(0x16, poll);
+            }
+            if (!pendingScanCode_ && poll.zero()) {
+                r.setAl(0);
+                r.setZero(true);
+            } else {
+                r.setAl(readCharacter(r, false));
+                r.setZero(false);
+            }
+        } else {
+            const std::uint8_t ch = r.dl();
+            writeConsole(std::span(&ch, 1));
+            r.setAl(ch);
+        }
+        break;
+    case 0x07:
+        r.setAl(readCharacter(r, false));
+        break;
+    case 0x08:
+        r.setAl(readCharacter(r, true));
+        break;
+    case 0x09: {
+        std::vector<std::uint8_t> text;
+        for (std::uint16_t i = 0; i < 0xFFFF; ++i) {
+            const auto c = m.read8(r.dsdx() + i);
+            if (c == '$') {
+                break;
+            }
+            text.push_back(c);
+        }
+        writeConsole(text);
+        r.setAl('$');
+        break;
+    }
+    case 0x0A:
+        readLine(r, r.dsdx());
+        break;
+    case 0x0B: {
+        Registers poll = r;
+        poll.setAh(0x01);
+        machine_.interrupt(0x16, poll);
+        r.setAl(pendingScanCode_ || !poll.zero() ? 0xFF : 0x00);
+        break;
+    }
+    case 0x0C: {
+        pendingScanCode_.reset();
+        while (true) {
+            Registers poll = r;
+            poll.setAh(0x01);
+            machine_.interrupt(0x16, poll);
+            if (poll.zero()) {
+                break;
+            }
+            Registers read = r;
+            read.setAh(0x00);
+            machine_.interrupt(0x16, read);
+        }
+        const std::uint8_t then = r.al();
+        if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) {
+            r.setAh(then);
+            consoleFunction(r);
+        } else {
+            r.setAl(0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- the dispatcher ---
+
+void Dos::int21(Registers& r) {
+    Memory& m = machine_.memory();
+    const std::uint8_t function = r.ah();
+    // These three only look at or change the current PSP; a resident program calls them while
+    // DOS is busy, so they leave InDOS alone.
+    if (function == 0x50) {
+        dataArea().setCurrentPsp(r.bx);
+        return;
+    }
+    if (function == 0x51 || function == 0x62) {
+        r.bx = currentPsp();
+        return;
+    }
+    InDosHold busy(*this, 1);
+    Psp(m, currentPsp()).setStackAtCall(r.sssp());
+    r.setInterruptsEnabled(true);
+    auto area = dataArea();
+
+    switch (function) {
+    case 0x00:
+        terminate(0, TerminationType::Normal);
+    case 0x01:
+    case 0x02:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        consoleFunction(r);
+        break;
+    case 0x0D: // disk reset: nothing is buffered
+        break;
+    case 0x0E: {
+        const std::uint8_t d = r.dl();
+        if (d < 26 && drives_[d]) {
+            area.setCurrentDrive(d);
+        }
+        r.setAl(listOfLists().lastDrive());
+        break;
+    }
+    case 0x19:
+        r.setAl(area.currentDrive());
+        break;
+    case 0x1A:
+        area.setDta(r.dsdx());
+        break;
+    case 0x25:
+        machine_.setVector(r.al(), r.dsdx());
+        break;
+    case 0x29:
+        parseFileName(r);
+        break;
+    case 0x2A: {
+        const DosDateTime t = now();
+        std::tm fields{};
+        fields.tm_year = t.year - 1900;
+        fields.tm_mon = t.month - 1;
+        fields.tm_mday = t.day;
+        timegm(&fields);
+        r.setAl(static_cast<std::uint8_t>(fields.tm_wday));
+        r.cx = static_cast<std::uint16_t>(t.year);
+        r.setDh(static_cast<std::uint8_t>(t.month));
+        r.setDl(static_cast<std::uint8_t>(t.day));
+        break;
+    }
+    case 0x2B:
+    case 0x2D: {
+        DosDateTime t = now();
+        if (function == 0x2B) {
+            t.year = r.cx;
+            t.month = r.dh();
+            t.day = r.dl();
+        } else {
+            t.hour = r.ch();
+            t.minute = r.cl();
+            t.second = r.dh();
+        }
+        const bool valid = function == 0x2B
+                               ? (t.year >= 1980 && t.year <= 2099 && t.month >= 1 &&
+                                  t.month <= 12 && t.day >= 1 && t.day <= 31)
+                               : (t.hour < 24 && t.minute < 60 && t.second < 60 && r.dl() < 100);
+        if (!valid) {
+            r.setAl(0xFF);
+            break;
+        }
+        timeOffset_ += std::chrono::seconds(secondsOf(t) - secondsOf(now()));
+        r.setAl(0);
+        break;
+    }
+    case 0x2C: {
+        const DosDateTime t = now();
+        const auto nanos = machine_.clock().now().count() % 1'000'000'000;
+        r.setCh(static_cast<std::uint8_t>(t.hour));
+        r.setCl(static_cast<std::uint8_t>(t.minute));
+        r.setDh(static_cast<std::uint8_t>(t.second));
+        r.setDl(static_cast<std::uint8_t>(nanos / 10'000'000));
+        break;
+    }
+    case 0x2F: {
+        const FarPtr dta = area.dta();
+        r.es = dta.segment;
+        r.bx = dta.offset;
+        break;
+    }
+    case 0x30: {
+        const bool ownVersion = r.al() != 0x01;
+        r.setAl(config_.versionMajor);
+        r.setAh(config_.versionMinor);
+        r.setBh(ownVersion ? 0xFF : 0x00); // OEM number, or DOS not in the HMA
+        r.setBl(0);
+        r.cx = 0;
+        break;
+    }
+    case 0x31:
+        terminate(r.al(), TerminationType::Resident, r.dx);
+    case 0x32:
+        driveParameterBlock(r);
+        break;
+    case 0x33:
+        switch (r.al()) {
+        case 0x00:
+            r.setDl(area.breakChecking() ? 1 : 0);
+            break;
+        case 0x01:
+            area.setBreakChecking(r.dl() != 0);
+            break;
+        case 0x02: {
+            const bool previous = area.breakChecking();
+            area.setBreakChecking(r.dl() != 0);
+            r.setDl(previous ? 1 : 0);
+            break;
+        }
+        case 0x05:
+            r.setDl(3); // started from C:
+            break;
+        case 0x06:
+            r.setBl(config_.versionMajor);
+            r.setBh(config_.versionMinor);
+            r.dx = 0;
+            break;
+        default:
+            r.setAl(0xFF);
+            break;
+        }
+        break;
+    case 0x34: {
+        const FarPtr inDos = area.inDosAddress();
+        r.es = inDos.segment;
+        r.bx = inDos.offset;
+        break;
+    }
+    case 0x35: {
+        const FarPtr v = machine_.vector(r.al());
+        r.es = v.segment;
+        r.bx = v.offset;
+        break;
+    }
+    case 0x36:
+        freeSpace(r);
+        break;
+    case 0x39:
+        makeDirectory(r);
+        break;
+    case 0x3A:
+        removeDirectory(r);
+        break;
+    case 0x3B:
+        changeDirectory(r);
+        break;
+    case 0x3C:
+        createFile(r, false);
+        break;
+    case 0x3D:
+        openFile(r);
+        break;
+    case 0x3E:
+        closeFile(r);
+        break;
+    case 0x3F:
+        readFile(r);
+        break;
+    case 0x40:
+        writeFile(r);
+        break;
+    case 0x41:
+        deleteFile(r);
+        break;
+    case 0x42:
+        seekFile(r);
+        break;
+    case 0x43:
+        fileAttributes(r);
+        break;
+    case 0x44:
+        ioctl(r);
+        break;
+    case 0x45:
+        duplicateHandle(r);
+        break;
+    case 0x46:
+        forceDuplicateHandle(r);
+        break;
+    case 0x47:
+        currentDirectory(r);
+        break;
+    case 0x48:
+        allocateMemory(r);
+        break;
+    case 0x49:
+        freeMemory(r);
+        break;
+    case 0x4A:
+        resizeMemory(r);
+        break;
+    case 0x4B:
+        exec(r);
+        break;
+    case 0x4C:
+        terminate(r.al(), TerminationType::Normal);
+    case 0x4D:
+        r.ax = area.returnCode();
+        area.setReturnCode(0);
+        succeed(r);
+        break;
+    case 0x4E:
+        findFirst(r);
+        break;
+    case 0x4F:
+        findNext(r);
+        break;
+    case 0x52: {
+        const FarPtr lol = listOfLists().address();
+        r.es = lol.segment;
+        r.bx = lol.offset;
+        break;
+    }
+    case 0x54:
+        r.setAl(0); // verify is off
+        break;
+    case 0x56:
+        renameFile(r);
+        break;
+    case 0x57:
+        fileTime(r);
+        break;
+    case 0x59: {
+        r.ax = area.extendedError();
+        r.setBh(area.errorClass());
+        r.setBl(area.errorAction());
+        r.setCh(area.errorLocus());
+        break;
+    }
+    case 0x5B:
+        createFile(r, true);
+        break;
+    case 0x60:
+        trueName(r);
+        break;
+    default:
+        fail(r, DosError::InvalidFunction);
+        break;
+    }
+}
+
+} // namespace platform::dos

@@ -1,0 +1,319 @@
+// DOS: memory blocks, programs and their ends (functions 00h, 31h, 48h-4Ch, INT 20h, 27h).
+
+#include <algorithm>
+
+#include "platform/dos/dos.h"
+
+namespace platform::dos {
+
+namespace {
+
+// The smallest block a resident program keeps: its PSP.
+constexpr std::uint16_t kMinimumResident = 6;
+
+} // namespace
+
+std::string Process::commandTail() const {
+    return Psp(machine_.memory(), psp_).commandTail();
+}
+
+std::vector<std::string> Process::arguments() const {
+    std::vector<std::string> out;
+    std::string current;
+    for (const char c : commandTail()) {
+        if (c == ' ' || c == '\t') {
+            if (!current.empty()) {
+                out.push_back(std::move(current));
+                current.clear();
+            }
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) {
+        out.push_back(std::move(current));
+    }
+    return out;
+}
+
+std::string Process::environmentVariable(std::string_view name) const {
+    const std::uint16_t env = Psp(machine_.memory(), psp_).environment();
+    return env == 0 ? std::string{} : dos::environmentVariable(machine_.memory(), env, name);
+}
+
+void ProgramRegistry::add(std::string_view name, Program program) {
+    programs_[upperCase(name)] = std::move(program);
+}
+
+const Program* ProgramRegistry::find(std::string_view name) const {
+    const auto it = programs_.find(upperCase(name));
+    return it == programs_.end() ? nullptr : &it->second;
+}
+
+void Dos::allocateMemory(Registers& r) {
+    auto result = arena_.allocate(r.bx, currentPsp());
+    if (const auto* failure = std::get_if<Arena::Failure>(&result)) {
+        fail(r, failure->error);
+        r.bx = failure->largest;
+        return;
+    }
+    r.ax = std::get<std::uint16_t>(result);
+    succeed(r);
+}
+
+void Dos::freeMemory(Registers& r) {
+    const std::uint16_t block = r.es;
+    const bool holdsPsp =
+        arena_.isBlock(block) &&
+        Mcb(machine_.memory(), static_cast<std::uint16_t>(block - 1)).owner() == block;
+    if (const DosError e = arena_.free(block); e != DosError::None) {
+        fail(r, e);
+        return;
+    }
+    // A program's own block: whatever it left resident goes with it.
+    if (holdsPsp) {
+        machine_.releaseRoutinesOwnedBy(block);
+    }
+    succeed(r);
+}
+
+void Dos::resizeMemory(Registers& r) {
+    auto result = arena_.resize(r.es, r.bx);
+    if (const auto* failure = std::get_if<Arena::Failure>(&result)) {
+        fail(r, failure->error);
+        r.bx = failure->largest;
+        return;
+    }
+    succeed(r);
+}
+
+std::variant<std::uint16_t, DosError> Dos::buildEnvironment(std::uint16_t source,
+                                                            const std::string& programPath) {
+    Memory& m = machine_.memory();
+    std::string block = source == 0 ? std::string{} : environmentStrings(m, source);
+    block.push_back('\0'); // the empty string that ends the list
+    if (block.size() == 1) {
+        block.push_back('\0'); // an empty environment is two zero bytes
+    }
+    block.push_back('\x01');
+    block.push_back('\0');
+    block += programPath;
+    block.push_back('\0');
+    if (block.size() > 0x8000) {
+        return DosError::BadEnvironment;
+    }
+    auto result =
+        arena_.allocate(static_cast<std::uint16_t>(paragraphsFor(block.size())), currentPsp());
+    if (const auto* failure = std::get_if<Arena::Failure>(&result)) {
+        return failure->error;
+    }
+    const std::uint16_t env = std::get<std::uint16_t>(result);
+    m.write(FarPtr{env, 0}.linear(),
+            std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
+    return env;
+}
+
+void Dos::exec(Registers& r) {
+    Memory& m = machine_.memory();
+    if (r.al() != 0x00) {
+        fail(r, DosError::InvalidFunction);
+        return;
+    }
+    const auto target = named(r, r.dsdx(), false);
+    if (!target) {
+        return;
+    }
+    const DosPath* p = &target->path;
+    const Program* program = p->isRoot() ? nullptr : programs_.find(p->last());
+    if (program == nullptr) {
+        fail(r, DosError::FileNotFound);
+        return;
+    }
+
+    const std::uint16_t parent = currentPsp();
+    const FarPtr parameters = r.esbx();
+    std::uint16_t envSource = m.read16(parameters);
+    if (envSource == 0) {
+        envSource = Psp(m, parent).environment();
+    }
+    auto environment = buildEnvironment(envSource, p->text());
+    const std::uint16_t* env = valueOr(r, environment);
+    if (env == nullptr) {
+        return;
+    }
+    const std::uint32_t needed =
+        0x10u + program->imageParagraphs + std::uint32_t{program->minExtraParagraphs};
+    const std::uint32_t wanted = std::min<std::uint32_t>(
+        0xFFFF, 0x10u + program->imageParagraphs + std::uint32_t{program->maxExtraParagraphs});
+    const std::uint16_t largest = arena_.largestFree();
+    if (needed > 0xFFFF || largest < needed) {
+        arena_.free(*env);
+        fail(r, DosError::NotEnoughMemory);
+        return;
+    }
+    const auto size = static_cast<std::uint16_t>(std::min<std::uint32_t>(largest, wanted));
+    const auto psp = std::get<std::uint16_t>(arena_.allocate(size, parent));
+
+    Psp child(m, psp);
+    child.initialise(static_cast<std::uint16_t>(psp + size), parent, *env,
+                     static_cast<std::uint16_t>(config_.versionMinor << 8 | config_.versionMajor));
+    Mcb block(m, static_cast<std::uint16_t>(psp - 1));
+    block.setOwner(psp);
+    block.setName(p->last().substr(0, p->last().find('.')));
+    Mcb(m, static_cast<std::uint16_t>(*env - 1)).setOwner(psp);
+    // Where the parent goes on: the return address of its INT 21h.
+    child.setTerminateAddress(
+        FarPtr{m.read16(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 2)}), m.read16(r.sssp())});
+    child.setBreakAddress(machine_.vector(0x23));
+    child.setCriticalErrorAddress(machine_.vector(0x24));
+    const FarPtr tail = m.readFar(parameters + 2);
+    if (!tail.isNull()) {
+        const std::uint8_t length = std::min<std::uint8_t>(m.read8(tail), 126);
+        std::string text;
+        for (std::uint16_t i = 0; i < length; ++i) {
+            text.push_back(static_cast<char>(m.read8(tail + static_cast<std::uint16_t>(1 + i))));
+        }
+        child.setCommandTail(text.substr(0, text.find('\r')));
+    }
+    for (const auto& [field, offset] : {std::pair{6, Psp::kFcb1}, std::pair{10, Psp::kFcb2}}) {
+        const FarPtr fcb = m.readFar(parameters + static_cast<std::uint16_t>(field));
+        if (!fcb.isNull()) {
+            for (std::uint16_t i = 0; i < 16; ++i) {
+                m.write8(FarPtr{psp, static_cast<std::uint16_t>(offset + i)}, m.read8(fcb + i));
+            }
+        }
+    }
+    // Open files are inherited, except those opened as private.
+    Psp parentPsp(m, parent);
+    for (std::uint16_t h = 0; h < Psp::kHandles; ++h) {
+        const std::uint8_t n = parentPsp.handle(h);
+        if (n < files_.size() && files_[n] && (files_[n]->mode & 0x80) == 0) {
+            child.setHandle(h, n);
+            ++files_[n]->references;
+        }
+    }
+    parentPsp.setStackAtCall(r.sssp());
+
+    Registers regs;
+    const std::uint16_t image = static_cast<std::uint16_t>(psp + 0x10);
+    const std::uint16_t stackParagraphs = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(paragraphsFor(program->stackBytes), program->imageParagraphs));
+    regs.cs = image;
+    regs.ip = 0;
+    regs.ds = psp;
+    regs.es = psp;
+    regs.ss = static_cast<std::uint16_t>(image + program->imageParagraphs - stackParagraphs);
+    regs.sp = static_cast<std::uint16_t>(stackParagraphs * 16u);
+    auto area = dataArea();
+    area.setCurrentPsp(psp);
+    area.setDta(FarPtr{psp, Psp::kCommandTail});
+
+    ProgramEnd end{psp};
+    {
+        running_.push_back(psp);
+        struct Running {
+            std::vector<std::uint16_t>& running;
+            ~Running() { running.pop_back(); }
+        } running{running_};
+        // The program runs outside DOS.
+        InDosHold outside(*this, -1);
+        try {
+            Machine::Context context(machine_, regs);
+            Process process(machine_, *this, regs, psp, p->text());
+            end.exitCode = static_cast<std::uint8_t>(program->entry(process));
+        } catch (const ProgramEnd& e) {
+            if (e.psp != psp) {
+                throw;
+            }
+            end = e;
+        }
+    }
+    endProgram(end);
+    succeed(r);
+}
+
+std::variant<std::uint8_t, DosError> Dos::run(std::string_view program, std::string_view tail) {
+    Memory& m = machine_.memory();
+    constexpr std::uint16_t kName = kRootScratch;
+    constexpr std::uint16_t kParameters = kRootScratch + 0x80;
+    constexpr std::uint16_t kTail = kRootScratch + 0x90;
+    const std::uint16_t root = rootPsp_;
+    writeAsciiz(m, FarPtr{root, kName}, program.substr(0, 0x7F));
+    const std::string text(tail.substr(0, 126));
+    m.write8(FarPtr{root, kTail}, static_cast<std::uint8_t>(text.size()));
+    writeAsciiz(m, FarPtr{root, kTail + 1}, text);
+    m.write8(FarPtr{root, static_cast<std::uint16_t>(kTail + 1 + text.size())}, '\r');
+    m.write16(FarPtr{root, kParameters}, 0);
+    m.writeFar(FarPtr{root, kParameters + 2}, FarPtr{root, kTail});
+    m.writeFar(FarPtr{root, kParameters + 6}, FarPtr{root, Psp::kFcb1});
+    m.writeFar(FarPtr{root, kParameters + 10}, FarPtr{root, Psp::kFcb2});
+
+    Registers r;
+    r.cs = root;
+    r.ip = Psp::kDosCall;
+    r.ss = root;
+    r.sp = kRootStackTop;
+    r.ds = root;
+    r.es = root;
+    r.ax = 0x4B00;
+    r.dx = kName;
+    r.bx = kParameters;
+    Machine::Context context(machine_, r);
+    machine_.interrupt(0x21, r);
+    if (r.carry()) {
+        return static_cast<DosError>(r.ax);
+    }
+    // The exit code stays for function 4Dh.
+    return static_cast<std::uint8_t>(dataArea().returnCode() & 0xFF);
+}
+
+void Dos::terminate(std::uint8_t exitCode, TerminationType type, std::uint16_t keepParagraphs) {
+    const std::uint16_t psp = currentPsp();
+    if (std::find(running_.begin(), running_.end(), psp) == running_.end()) {
+        char what[96];
+        std::snprintf(what, sizeof what,
+                      "the program with PSP %04X ended, but no EXEC that started it is running",
+                      psp);
+        machine_.fault(what);
+    }
+    throw ProgramEnd{psp, exitCode, type, keepParagraphs};
+}
+
+void Dos::freeBlocksOf(std::uint16_t psp) {
+    std::vector<std::uint16_t> blocks;
+    arena_.forEachBlock([&](Mcb mcb) {
+        if (mcb.owner() == psp) {
+            blocks.push_back(mcb.block());
+        }
+    });
+    for (const auto b : blocks) {
+        arena_.free(b);
+    }
+}
+
+void Dos::endProgram(const ProgramEnd& end) {
+    Memory& m = machine_.memory();
+    Psp child(m, end.psp);
+    machine_.setVector(0x22, child.terminateAddress());
+    machine_.setVector(0x23, child.breakAddress());
+    machine_.setVector(0x24, child.criticalErrorAddress());
+    if (end.type == TerminationType::Resident) {
+        arena_.resize(end.psp, std::max(end.keepParagraphs, kMinimumResident));
+    } else {
+        for (std::uint16_t h = 0; h < child.handleCount(); ++h) {
+            if (child.handle(h) != Psp::kFreeHandle) {
+                closeHandle(end.psp, h);
+            }
+        }
+        freeBlocksOf(end.psp);
+        machine_.releaseRoutinesOwnedBy(end.psp);
+    }
+    const std::uint16_t parent = child.parent();
+    auto area = dataArea();
+    area.setCurrentPsp(parent);
+    area.setDta(FarPtr{parent, Psp::kCommandTail});
+    area.setReturnCode(
+        static_cast<std::uint16_t>((static_cast<std::uint16_t>(end.type) << 8) | end.exitCode));
+}
+
+} // namespace platform::dos

@@ -1,0 +1,109 @@
+#pragma once
+// A DOS drive backed by a host directory. The directory is the drive's root and a sandbox
+// boundary: names are resolved component by component, matching host names case-insensitively,
+// and nothing outside the root (through ".." or a symbolic link) can be reached or listed.
+// Host files whose names are not legal 8.3 names are not on the drive.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/dos/errors.h"
+#include "platform/dos/path.h"
+
+namespace platform::dos {
+
+namespace attribute {
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kHidden = 0x02;
+constexpr std::uint8_t kSystem = 0x04;
+constexpr std::uint8_t kVolumeLabel = 0x08;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kArchive = 0x20;
+// What function 43h may set.
+constexpr std::uint8_t kChangeable = kReadOnly | kHidden | kSystem | kArchive;
+} // namespace attribute
+
+struct DriveConfig {
+    char letter = 'C';
+    std::filesystem::path root; // host directory; empty for a drive without a medium
+    bool floppy = false;
+    bool ready = true; // a drive that is not ready raises a critical error on every access
+    // The free space the drive reports and enforces (writes beyond it are cut short, as on a
+    // full disk); unset: the host file system's free space.
+    std::optional<std::uint64_t> freeBytes;
+    std::optional<std::uint64_t> totalBytes;
+};
+
+// DOS date and time of a file, packed as in directory entries.
+struct FileStamp {
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+};
+
+struct DirectoryEntry {
+    std::string name; // DOS name, upper case
+    std::filesystem::path host;
+    std::uint8_t attributes = 0;
+    std::uint32_t size = 0;
+    FileStamp stamp;
+};
+
+// How a drive presents its size: function 36h.
+struct DiskGeometry {
+    std::uint16_t sectorsPerCluster = 0;
+    std::uint16_t bytesPerSector = 0;
+    std::uint16_t freeClusters = 0;
+    std::uint16_t totalClusters = 0;
+    std::uint8_t media = 0xF8;
+};
+
+class HostDrive {
+  public:
+    explicit HostDrive(DriveConfig config);
+
+    const DriveConfig& config() const { return config_; }
+    DriveConfig& config() { return config_; }
+    bool hasMedium() const { return !root_.empty(); }
+
+    // The host object a complete path names, which must exist.
+    std::variant<std::filesystem::path, DosError> resolve(const DosPath& path) const;
+    // Where a path would be: its existing host object, or the host name a new one would take
+    // in its existing parent directory (the DOS name itself).
+    struct Location {
+        std::filesystem::path host;
+        bool exists = false;
+    };
+    std::variant<Location, DosError> locate(const DosPath& path) const;
+    // The entries of a host directory of this drive, sorted by name, without "." and "..".
+    std::vector<DirectoryEntry> list(const std::filesystem::path& directory) const;
+    std::optional<DirectoryEntry> entry(const std::filesystem::path& host) const;
+
+    std::uint8_t attributes(const std::filesystem::path& host) const;
+    void setAttributes(const std::filesystem::path& host, std::uint8_t attributes);
+    // The attributes move with a renamed file and vanish with a deleted one.
+    void renamed(const std::filesystem::path& from, const std::filesystem::path& to);
+    void removed(const std::filesystem::path& host);
+
+    FileStamp stamp(const std::filesystem::path& host) const;
+    void setStamp(const std::filesystem::path& host, FileStamp stamp);
+
+    DiskGeometry geometry() const;
+    std::uint64_t freeBytes() const;
+    void consumed(std::int64_t bytes); // positive: files grew; negative: space given back
+
+  private:
+    bool inside(const std::filesystem::path& host) const;
+    std::optional<std::filesystem::path> findIn(const std::filesystem::path& directory,
+                                                const std::string& name) const;
+
+    DriveConfig config_;
+    std::filesystem::path root_;                            // canonical host root
+    std::map<std::string, std::uint8_t> sessionAttributes_; // where extended attributes fail
+};
+
+} // namespace platform::dos

@@ -1,0 +1,136 @@
+#include "platform/dos/layout.h"
+
+#include <algorithm>
+
+namespace platform::dos {
+
+std::string MemoryView::text(std::uint16_t offset, std::uint16_t length) const {
+    std::string s;
+    for (std::uint16_t i = 0; i < length; ++i) {
+        const auto c = byte(static_cast<std::uint16_t>(offset + i));
+        if (c == 0) {
+            break;
+        }
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+void MemoryView::setText(std::uint16_t offset, std::uint16_t length, std::string_view s,
+                         std::uint8_t pad) {
+    for (std::uint16_t i = 0; i < length; ++i) {
+        const auto c = i < s.size() ? static_cast<std::uint8_t>(s[i]) : pad;
+        setByte(static_cast<std::uint16_t>(offset + i), c);
+    }
+}
+
+std::uint8_t Psp::handle(std::uint16_t h) const {
+    if (h >= handleCount()) {
+        return kFreeHandle;
+    }
+    return memory_->read8(handleTable() + h);
+}
+
+void Psp::setHandle(std::uint16_t h, std::uint8_t file) {
+    if (h < handleCount()) {
+        memory_->write8(handleTable() + h, file);
+    }
+}
+
+std::string Psp::commandTail() const {
+    const std::uint8_t length = std::min<std::uint8_t>(byte(kCommandTail), 126);
+    std::string s;
+    for (std::uint16_t i = 0; i < length; ++i) {
+        const auto c = byte(static_cast<std::uint16_t>(kCommandTail + 1 + i));
+        if (c == '\r') {
+            break;
+        }
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+void Psp::setCommandTail(std::string_view tail) {
+    const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(tail.size(), 126));
+    setByte(kCommandTail, length);
+    setText(kCommandTail + 1, length, tail);
+    setByte(static_cast<std::uint16_t>(kCommandTail + 1 + length), '\r');
+}
+
+void Psp::initialise(std::uint16_t top, std::uint16_t parentPsp, std::uint16_t env,
+                     std::uint16_t version) {
+    memory_->fill(base_.linear(), kSize, 0);
+    setWord(kExitCall, 0x20CD); // CD 20: INT 20h
+    setTopOfMemory(top);
+    setByte(0x05, 0x9A); // CALL FAR to the DOS dispatcher, as CP/M programs expect
+    setParent(parentPsp);
+    for (std::uint16_t h = 0; h < kHandles; ++h) {
+        setByte(static_cast<std::uint16_t>(kHandleTable + h), kFreeHandle);
+    }
+    setEnvironment(env);
+    setWord(kHandleCount, kHandles);
+    setFarPtr(kHandleTablePointer, FarPtr{segment(), kHandleTable});
+    setFarPtr(kPreviousPsp, FarPtr{0xFFFF, 0xFFFF});
+    setWord(kDosVersion, version);
+    setByte(kDosCall, 0xCD); // INT 21h; RETF
+    setByte(kDosCall + 1, 0x21);
+    setByte(kDosCall + 2, 0xCB);
+    setText(kFcb1 + 1, 11, "", ' ');
+    setText(kFcb2 + 1, 11, "", ' ');
+    setCommandTail("");
+}
+
+std::string readAsciiz(const Memory& memory, FarPtr at, std::size_t max) {
+    std::string s;
+    for (std::size_t i = 0; i < max; ++i) {
+        const auto c = memory.read8(at + static_cast<std::uint16_t>(i));
+        if (c == 0) {
+            break;
+        }
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+void writeAsciiz(Memory& memory, FarPtr at, std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        memory.write8(at + static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(s[i]));
+    }
+    memory.write8(at + static_cast<std::uint16_t>(s.size()), 0);
+}
+
+std::string environmentStrings(const Memory& memory, std::uint16_t segment) {
+    // An environment block is at most 32 KiB.
+    std::string block;
+    const FarPtr base{segment, 0};
+    for (std::uint16_t i = 0; i < 0x8000; ++i) {
+        const auto c = memory.read8(base + i);
+        if (c == 0 && (block.empty() || block.back() == '\0')) {
+            break;
+        }
+        block.push_back(static_cast<char>(c));
+    }
+    return block; // "NAME=value\0NAME=value\0", without the final empty string
+}
+
+std::string environmentVariable(const Memory& memory, std::uint16_t segment,
+                                std::string_view name) {
+    const std::string block = environmentStrings(memory, segment);
+    std::size_t start = 0;
+    while (start < block.size()) {
+        const std::size_t end = block.find('\0', start);
+        const std::string_view entry(block.data() + start,
+                                     (end == std::string::npos ? block.size() : end) - start);
+        if (entry.size() > name.size() && entry[name.size()] == '=' &&
+            entry.substr(0, name.size()) == name) {
+            return std::string(entry.substr(name.size() + 1));
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace platform::dos

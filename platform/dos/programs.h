@@ -1,0 +1,90 @@
+#pragma once
+// Programs: native entry points registered under DOS names. EXEC (function 4Bh) finds them by
+// name in any existing directory, gives them a memory block with a PSP and an environment, and
+// runs the entry on the host stack with the program's own registers as the machine's context.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace platform::dos {
+
+class Dos;
+
+// A running program as its entry sees it.
+class Process {
+  public:
+    Process(Machine& machine, Dos& dos, Registers& registers, std::uint16_t psp, std::string path)
+        : machine_(machine), dos_(dos), registers_(registers), psp_(psp), path_(std::move(path)) {}
+
+    Machine& machine() { return machine_; }
+    Dos& dos() { return dos_; }
+    // The program's registers: DS = ES = PSP, SS:SP at the top of its stack. They are the
+    // machine's context while the entry runs.
+    Registers& registers() { return registers_; }
+    std::uint16_t psp() const { return psp_; }
+    // The first paragraph after the PSP, where the program's image starts.
+    std::uint16_t imageSegment() const { return static_cast<std::uint16_t>(psp_ + 0x10); }
+    // Full DOS name the program was started as ("C:\CV-SHELL.EXE").
+    const std::string& path() const { return path_; }
+    std::string commandTail() const;
+    // The command tail split at blanks and tabs, as DOS programs split it.
+    std::vector<std::string> arguments() const;
+    std::string environmentVariable(std::string_view name) const;
+
+  private:
+    Machine& machine_;
+    Dos& dos_;
+    Registers& registers_;
+    std::uint16_t psp_;
+    std::string path_;
+};
+
+// The entry returns the exit code, as if the program ended with function 4Ch.
+using ProgramEntry = std::function<int(Process&)>;
+
+struct Program {
+    ProgramEntry entry;
+    // The loaded image after the PSP: code, data and stack. The stack is its last `stackBytes`.
+    std::uint16_t imageParagraphs = 0x1000;
+    std::uint16_t stackBytes = 0x1000;
+    // Memory beyond the image the program needs at least, and wants at most (FFFFh: all there
+    // is, as most programs ask for; they give back what they do not use with function 4Ah).
+    std::uint16_t minExtraParagraphs = 0;
+    std::uint16_t maxExtraParagraphs = 0xFFFF;
+};
+
+class ProgramRegistry {
+  public:
+    // `name` is a DOS file name such as "CV-SHELL.EXE".
+    void add(std::string_view name, Program program);
+    const Program* find(std::string_view name) const;
+
+  private:
+    std::map<std::string, Program, std::less<>> programs_;
+};
+
+enum class TerminationType : std::uint8_t {
+    Normal = 0,
+    CtrlC = 1,
+    CriticalError = 2,
+    Resident = 3,
+};
+
+// Thrown by DOS when a program ends (functions 00h, 4Ch, 31h, INT 20h, a Ctrl-C or a critical
+// error abort); caught by the EXEC that started it. It is not a std::exception so that no
+// ordinary handler swallows it: native code must let it pass.
+struct ProgramEnd {
+    std::uint16_t psp = 0;
+    std::uint8_t exitCode = 0;
+    TerminationType type = TerminationType::Normal;
+    std::uint16_t keepParagraphs = 0; // for Resident
+};
+
+} // namespace platform::dos
