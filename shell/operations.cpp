@@ -1,0 +1,22 @@
+#include "shell/operations.h"
+
+namespace shell {
+
+Operations DefaultOperations() {
+    Operations o;
+    o.EditRobotFile = [](Shell&, const std::string&, std::int16_t, std::uint16_t, std::uint16_t) {};
+    o.SelectFileName = [](Shell&, std::string& name, std::string_view) { name.clear(); };
+    o.TestCompile = [](Shell&) {};
+    o.RenameRobotFile = [](Shell&) { return false; };
+    o.SaveOptionFile = [](Shell&) {};
+    o.BuildTournamentCommand = [](Shell&) {};
+    o.WriteLaunchBatch = [](Shell&, std::string_view) {};
+    o.ShowMessageBox = [](Shell&, std::string_view) {};
+    o.ViewTextFile = [](Shell&, std::string_view, int, int) {};
+    o.PrintTextFile = [](Shell&, std::string_view) {};
+    o.ShowCalculator = [](Shell&) {};
+    o.ShowPicture = [](Shell&, std::string_view, std::chrono::seconds) {};
+    return o;
+}
+
+} // namespace shell

@@ -1,0 +1,103 @@
+#include "shell/options.h"
+
+#include <array>
+
+namespace shell {
+
+namespace {
+
+struct OptionChoice {
+    std::int32_t firstId;
+    Option option;
+    std::array<std::int16_t, 6> values; // for firstId, firstId + 1, ...
+    std::size_t count;
+};
+
+// Each option's menu ids in order, and the point cost each one stands for.
+constexpr std::array<OptionChoice, kOptionCount> kOptionChoices{{
+    {21, Option::Radar, {0, 1, 2, 3, 4, 5}, 6},
+    {27, Option::Fuel, {0, 1, 2, 3, 4, 5}, 6},
+    {33, Option::Engine, {0, 1, 2, 3, 4}, 5},
+    {38, Option::Armor, {0, 1, 2}, 3},
+    {41, Option::Warheads, {0, 1, 2}, 3},
+    {44, Option::Bombs, {0, 1, 2, 3, 4, 5}, 6},
+    {50, Option::Shielding, {0, 2}, 2},
+    {52, Option::Cloaking, {0, 5}, 2},
+    {54, Option::Repairing, {0, 2}, 2},
+}};
+
+struct IdValue {
+    std::int32_t id;
+    std::int16_t value;
+};
+
+constexpr std::array<IdValue, 6> kMatchCounts{{
+    {79, 0},
+    {80, 5},
+    {81, 10},
+    {82, 25},
+    {83, 50},
+    {84, 100},
+}};
+
+// The one-obstruction item came last and took the next free id.
+constexpr std::array<IdValue, 6> kObstructionCounts{{
+    {85, 0},
+    {97, 1},
+    {86, 2},
+    {87, 3},
+    {88, 4},
+    {89, 5},
+}};
+
+constexpr std::int32_t kFirstSpeed = 69;
+constexpr std::int32_t kLastSpeed = 78;
+constexpr std::int32_t kUnlimitedFuelOn = 90;
+constexpr std::int32_t kUnlimitedFuelOff = 91;
+
+} // namespace
+
+bool SetOptionPoints(OptionPoints& points, std::int32_t id) {
+    for (const auto& choice : kOptionChoices) {
+        const std::int32_t index = id - choice.firstId;
+        if (index >= 0 && index < static_cast<std::int32_t>(choice.count)) {
+            points[choice.option] = choice.values[static_cast<std::size_t>(index)];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetBattleOption(BattleOptions& options, std::int32_t id) {
+    if (id >= kFirstSpeed && id <= kLastSpeed) {
+        options.speed = static_cast<std::int16_t>(id - kFirstSpeed + 1);
+        return true;
+    }
+    for (const auto& m : kMatchCounts) {
+        if (m.id == id) {
+            options.matchCount = m.value;
+            return true;
+        }
+    }
+    for (const auto& o : kObstructionCounts) {
+        if (o.id == id) {
+            options.obstructionCount = o.value;
+            return true;
+        }
+    }
+    if (id == kUnlimitedFuelOn || id == kUnlimitedFuelOff) {
+        options.unlimitedFuel = id == kUnlimitedFuelOn;
+        return true;
+    }
+    return false;
+}
+
+std::int16_t TotalOptionPoints(const OptionPoints& points) {
+    int total = 0;
+    for (const std::int16_t p : points.points) {
+        total += p;
+    }
+    return static_cast<std::int16_t>(total);
+}
+
+} // namespace shell

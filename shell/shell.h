@@ -1,0 +1,45 @@
+#pragma once
+// cv-shell: start-up, the main loop around the menu, the dispatch of menu commands, the menu
+// items enabled and disabled as the state changes, and the end of the run.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/dos/programs.h"
+#include "platform/machine/machine.h"
+#include "platform/toolkit/toolkit.h"
+#include "shell/dos_calls.h"
+#include "shell/operations.h"
+#include "shell/state.h"
+
+namespace shell {
+
+struct Shell {
+    platform::Machine& machine;
+    platform::toolkit::Toolkit& toolkit;
+    DosCalls dos;
+    Operations operations;
+    ShellState state;
+};
+
+// The program as DOS runs it, under kProgramName: its entry sets up the runtime (heap and
+// toolkit) in the memory DOS gave it and runs the shell with `operations`.
+inline constexpr const char* kProgramName = "CV-SHELL.EXE";
+platform::dos::Program CvShellProgram(Operations operations = DefaultOperations());
+
+// Start-up with the command-line arguments, the main loop and the end. Returns the exit code
+// (fatal errors end the program through DOS instead).
+int RunShell(Shell& shell, std::span<const std::string> arguments);
+
+// True when the video BIOS answers the EGA information call (INT 10h, AH = 12h, BL = 10h) with
+// BL <= 3 and BH <= 1.
+bool HasEgaOrBetter(platform::Machine& machine);
+
+int CreateHelpLine(Shell& shell);
+void ResetFileCommands(Shell& shell);
+void EnableFileCommands(Shell& shell);
+// Carries out the action of the menu item `id` once it has been chosen.
+void Dispatch(Shell& shell, std::int32_t id);
+
+} // namespace shell
