@@ -215,11 +215,9 @@ void TerminalHost::handleSignals(Terminal::Input input) {
 }
 
 void TerminalHost::beepForSpeaker() {
-    const bool on = devices_.speakerOn();
-    if (on && !speakerWasOn_) {
+    if (devices_.speakerStarted()) {
         terminal_.write("\a");
     }
-    speakerWasOn_ = on;
 }
 
 } // namespace platform::host

@@ -34,8 +34,8 @@ class HostDevices {
     virtual void pressKey(const KeyStroke& key) = 0;
     virtual void typeCharacter(std::uint8_t code) = 0;
     virtual void moveMouse(const MouseReport& report) = 0;
-    // The PC speaker is sounding.
-    virtual bool speakerOn() = 0;
+    // The PC speaker has begun to sound since the last call.
+    virtual bool speakerStarted() = 0;
 };
 
 // Text for an ordinary terminal from code page 437 output: the glyphs as UTF-8, and BEL,
@@ -85,7 +85,6 @@ class TerminalHost final : public IdleHandler {
     std::string frame_;
     std::deque<InputEvent> pending_;
     std::chrono::steady_clock::time_point partialSince_{};
-    bool speakerWasOn_ = false;
     bool inputEnded_ = false;
     bool clockAnchored_ = false;
     std::chrono::steady_clock::time_point anchorReal_{};

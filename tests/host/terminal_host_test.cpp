@@ -25,11 +25,11 @@ class FakeDevices : public HostDevices {
     void pressKey(const KeyStroke& key) override { events.emplace_back(key); }
     void typeCharacter(std::uint8_t code) override { events.emplace_back(TypedCharacter{code}); }
     void moveMouse(const MouseReport& report) override { events.emplace_back(report); }
-    bool speakerOn() override { return speaker; }
+    bool speakerStarted() override { return std::exchange(speakerStarts, 0) > 0; }
 
     TextImage screen;
     bool touched = false;
-    bool speaker = false;
+    int speakerStarts = 0;
     std::size_t room = 100;
     std::vector<InputEvent> events;
 };
@@ -184,10 +184,10 @@ TEST_F(TerminalHostTest, AWaitForTimeMovesTheClockWithRealTime) {
 
 TEST_F(TerminalHostTest, TheSpeakerBeeps) {
     received();
-    devices_.speaker = true;
+    devices_.speakerStarts = 1;
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
-    EXPECT_EQ(received(), "\a") << "one beep for each time the speaker sounds";
+    EXPECT_EQ(received(), "\a") << "one beep for each time the speaker starts";
 }
 
 TEST_F(TerminalHostTest, AResizeBelowTheScreenSizeSaysSoAndBackRedraws) {
