@@ -153,7 +153,7 @@ bool TerminalHost::readInput(Machine& machine, Registers& context, nanoseconds t
 void TerminalHost::deliverPending(Machine& machine, Registers& context) {
     while (!pending_.empty()) {
         const InputEvent event = pending_.front();
-        if (const auto* key = std::get_if<KeyStroke>(&event)) {
+        if (const auto* key = std::get_if<bios::KeyPress>(&event)) {
             if (!devices_.acceptsKey()) {
                 return;
             }

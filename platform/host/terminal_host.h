@@ -31,7 +31,7 @@ class HostDevices {
     virtual bool screenTouched() = 0;
     // The keyboard can take another key now (its buffers are not full).
     virtual bool acceptsKey() = 0;
-    virtual void pressKey(const KeyStroke& key) = 0;
+    virtual void pressKey(const bios::KeyPress& key) = 0;
     virtual void typeCharacter(std::uint8_t code) = 0;
     virtual void moveMouse(const MouseReport& report) = 0;
     // The PC speaker has begun to sound since the last call.

@@ -14,25 +14,16 @@ constexpr char kEsc = '\x1b';
 // Longer escape sequences than this are not keys; their bytes are dropped.
 constexpr std::size_t kLongestSequence = 64;
 
-constexpr KeyStroke key(std::uint8_t scan, std::uint8_t modifiers = 0) {
-    return {scan, false, modifiers};
-}
-constexpr KeyStroke extendedKey(std::uint8_t scan, std::uint8_t modifiers = 0) {
-    return {scan, true, modifiers};
-}
+using bios::KeyPress;
+namespace modifier = bios::modifier;
+namespace scan = bios::scan;
 
-// The US layout: each printable character with the key and whether Shift is held.
-struct LayoutRow {
-    std::uint8_t firstScan;
-    std::string_view plain;
-    std::string_view shifted;
-};
-constexpr std::array<LayoutRow, 4> kLayout = {{
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-}};
+constexpr KeyPress key(std::uint8_t scanCode, std::uint8_t modifiers = 0) {
+    return {scanCode, false, modifiers};
+}
+constexpr KeyPress greyKey(std::uint8_t scanCode, std::uint8_t modifiers = 0) {
+    return {scanCode, true, modifiers};
+}
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 std::uint8_t xtermModifiers(int parameter) {
@@ -53,165 +44,127 @@ std::uint8_t xtermModifiers(int parameter) {
     return m;
 }
 
-KeyStroke withModifiers(KeyStroke k, std::uint8_t m) {
+KeyPress withModifiers(KeyPress k, std::uint8_t m) {
     k.modifiers |= m;
     return k;
 }
 
 // CSI n ~ as xterm, rxvt and the Linux console send it. rxvt and the console give Shift+F3 to
 // Shift+F10 numbers of their own (Shift+F1 and Shift+F2 collide with F11 and F12 there).
-std::optional<KeyStroke> tildeKey(int n) {
+std::optional<KeyPress> tildeKey(int n) {
     switch (n) {
     case 1:
     case 7:
-        return extendedKey(scan::kHome);
+        return greyKey(scan::kHome);
     case 2:
-        return extendedKey(scan::kInsert);
+        return greyKey(scan::kInsert);
     case 3:
-        return extendedKey(scan::kDelete);
+        return greyKey(scan::kDelete);
     case 4:
     case 8:
-        return extendedKey(scan::kEnd);
+        return greyKey(scan::kEnd);
     case 5:
-        return extendedKey(scan::kPageUp);
+        return greyKey(scan::kPageUp);
     case 6:
-        return extendedKey(scan::kPageDown);
+        return greyKey(scan::kPageDown);
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:
-        return key(scan::functionKey(n - 10));
+        return key(functionKeyScanCode(n - 10));
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:
-        return key(scan::functionKey(n - 11));
+        return key(functionKeyScanCode(n - 11));
     case 23:
     case 24:
-        return key(scan::functionKey(n - 12));
+        return key(functionKeyScanCode(n - 12));
     case 25:
     case 26:
-        return key(scan::functionKey(n - 22), modifier::kShift);
+        return key(functionKeyScanCode(n - 22), modifier::kShift);
     case 28:
     case 29:
-        return key(scan::functionKey(n - 23), modifier::kShift);
+        return key(functionKeyScanCode(n - 23), modifier::kShift);
     case 31:
     case 32:
     case 33:
     case 34:
-        return key(scan::functionKey(n - 24), modifier::kShift);
+        return key(functionKeyScanCode(n - 24), modifier::kShift);
     default:
         return std::nullopt;
     }
 }
 
 // The final letter of CSI and SS3 cursor and function key sequences.
-std::optional<KeyStroke> letterKey(char c) {
+std::optional<KeyPress> letterKey(char c) {
     switch (c) {
     case 'A':
-        return extendedKey(scan::kUp);
+        return greyKey(scan::kUp);
     case 'B':
-        return extendedKey(scan::kDown);
+        return greyKey(scan::kDown);
     case 'C':
-        return extendedKey(scan::kRight);
+        return greyKey(scan::kRight);
     case 'D':
-        return extendedKey(scan::kLeft);
+        return greyKey(scan::kLeft);
     case 'H':
-        return extendedKey(scan::kHome);
+        return greyKey(scan::kHome);
     case 'F':
-        return extendedKey(scan::kEnd);
+        return greyKey(scan::kEnd);
     case 'E':
-        return key(scan::kCenter);
+        return key(scan::kKeypad5);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-        return key(scan::functionKey(c - 'P' + 1));
+        return key(functionKeyScanCode(c - 'P' + 1));
     default:
         return std::nullopt;
     }
 }
 
 // rxvt's lower-case arrows: CSI a-d with Shift, SS3 a-d with Ctrl.
-std::optional<KeyStroke> rxvtArrow(char c, std::uint8_t m) {
+std::optional<KeyPress> rxvtArrow(char c, std::uint8_t m) {
     if (c < 'a' || c > 'd') {
         return std::nullopt;
     }
     return withModifiers(*letterKey(static_cast<char>(c - 'a' + 'A')), m);
 }
 
-// A key named by its Unicode code (CSI u, xterm's modifyOtherKeys).
-std::optional<KeyStroke> codeKey(int code, std::uint8_t m) {
-    switch (code) {
-    case 8:
-    case 127:
-        return key(scan::kBackspace, m);
-    case 9:
-        return key(scan::kTab, m);
-    case 13:
-        return key(scan::kEnter, m);
-    case 27:
-        return key(scan::kEscape, m);
-    default:
-        break;
+// The key a control character or DEL stands for. A terminal's Backspace sends DEL; 08h comes
+// from Ctrl+H (or Ctrl+Backspace), unless the terminfo entry says Backspace sends it.
+KeyPress controlKey(std::uint8_t c) {
+    if (c == 0x7F) {
+        return key(scan::kBackspace);
     }
-    if (code < 0x20 || code > 0x7E) {
+    if (c == 0x08) {
+        return withModifiers(*bios::keyPressFor('h'), modifier::kCtrl);
+    }
+    return *bios::keyPressFor(c);
+}
+
+// A key named by its Unicode code (CSI u, xterm's modifyOtherKeys).
+std::optional<InputEvent> codeKey(int code, std::uint8_t m) {
+    if (code == 8 || code == 127) {
+        return key(scan::kBackspace, m);
+    }
+    if (code < 0 || code > 0x7E) {
         return std::nullopt;
     }
-    auto k = keyForCharacter(static_cast<char>(code));
+    if (code >= 0x20 && m == 0) {
+        return TypedCharacter{static_cast<std::uint8_t>(code)};
+    }
+    const auto k = code < 0x20 ? controlKey(static_cast<std::uint8_t>(code))
+                               : bios::keyPressFor(static_cast<std::uint8_t>(code));
     if (!k) {
         return std::nullopt;
     }
-    // With Ctrl or Alt the terminal names the unshifted key; its own Shift bit says the rest.
     return withModifiers(*k, m);
 }
 
-// A control character typed on its own: Ctrl with a letter, or one of the keys that send one.
-KeyStroke controlKey(std::uint8_t c) {
-    switch (c) {
-    case 0x00:
-        return key(scan::k2, modifier::kCtrl);
-    case 0x09:
-        return key(scan::kTab);
-    case 0x0A:
-        return key(scan::kEnter, modifier::kCtrl);
-    case 0x0D:
-        return key(scan::kEnter);
-    case 0x1B:
-        return key(scan::kEscape);
-    case 0x1C:
-        return key(scan::kBackslash, modifier::kCtrl);
-    case 0x1D:
-        return key(scan::kRightBracket, modifier::kCtrl);
-    case 0x1E:
-        return key(scan::k6, modifier::kCtrl);
-    case 0x1F:
-        return key(scan::kMinus, modifier::kCtrl);
-    case 0x7F:
-        return key(scan::kBackspace);
-    default: // 01h-1Ah: Ctrl with a letter
-        return withModifiers(*keyForCharacter(static_cast<char>('a' + c - 1)), modifier::kCtrl);
-    }
-}
-
 } // namespace
-
-std::optional<KeyStroke> keyForCharacter(char c) {
-    if (c == ' ') {
-        return key(scan::kSpace);
-    }
-    for (const LayoutRow& row : kLayout) {
-        if (auto at = row.plain.find(c); at != std::string_view::npos) {
-            return key(static_cast<std::uint8_t>(row.firstScan + at));
-        }
-        if (auto at = row.shifted.find(c); at != std::string_view::npos) {
-            return key(static_cast<std::uint8_t>(row.firstScan + at), modifier::kShift);
-        }
-    }
-    return std::nullopt;
-}
 
 const std::vector<KeyCapability>& keyCapabilities() {
     static const std::vector<KeyCapability> capabilities = [] {
@@ -227,33 +180,33 @@ const std::vector<KeyCapability>& keyCapabilities() {
         for (int n = 1; n <= 63; ++n) {
             const int f = (n - 1) % 12 + 1;
             list.push_back({"kf" + std::to_string(n),
-                            key(scan::functionKey(f), functionModifiers[(n - 1) / 12])});
+                            key(functionKeyScanCode(f), functionModifiers[(n - 1) / 12])});
         }
-        const std::array<std::pair<const char*, KeyStroke>, 24> named = {{
-            {"kcuu1", extendedKey(scan::kUp)},
-            {"kcud1", extendedKey(scan::kDown)},
-            {"kcub1", extendedKey(scan::kLeft)},
-            {"kcuf1", extendedKey(scan::kRight)},
-            {"khome", extendedKey(scan::kHome)},
-            {"kend", extendedKey(scan::kEnd)},
-            {"kpp", extendedKey(scan::kPageUp)},
-            {"knp", extendedKey(scan::kPageDown)},
-            {"kich1", extendedKey(scan::kInsert)},
-            {"kdch1", extendedKey(scan::kDelete)},
+        const std::array<std::pair<const char*, KeyPress>, 24> named = {{
+            {"kcuu1", greyKey(scan::kUp)},
+            {"kcud1", greyKey(scan::kDown)},
+            {"kcub1", greyKey(scan::kLeft)},
+            {"kcuf1", greyKey(scan::kRight)},
+            {"khome", greyKey(scan::kHome)},
+            {"kend", greyKey(scan::kEnd)},
+            {"kpp", greyKey(scan::kPageUp)},
+            {"knp", greyKey(scan::kPageDown)},
+            {"kich1", greyKey(scan::kInsert)},
+            {"kdch1", greyKey(scan::kDelete)},
             {"kbs", key(scan::kBackspace)},
             {"kcbt", key(scan::kTab, modifier::kShift)},
-            {"kent", extendedKey(scan::kEnter)},
-            {"kb2", key(scan::kCenter)},
-            {"kri", extendedKey(scan::kUp, modifier::kShift)},
-            {"kind", extendedKey(scan::kDown, modifier::kShift)},
-            {"kLFT", extendedKey(scan::kLeft, modifier::kShift)},
-            {"kRIT", extendedKey(scan::kRight, modifier::kShift)},
-            {"kHOM", extendedKey(scan::kHome, modifier::kShift)},
-            {"kEND", extendedKey(scan::kEnd, modifier::kShift)},
-            {"kPRV", extendedKey(scan::kPageUp, modifier::kShift)},
-            {"kNXT", extendedKey(scan::kPageDown, modifier::kShift)},
-            {"kIC", extendedKey(scan::kInsert, modifier::kShift)},
-            {"kDC", extendedKey(scan::kDelete, modifier::kShift)},
+            {"kent", greyKey(scan::kEnter)},
+            {"kb2", key(scan::kKeypad5)},
+            {"kri", greyKey(scan::kUp, modifier::kShift)},
+            {"kind", greyKey(scan::kDown, modifier::kShift)},
+            {"kLFT", greyKey(scan::kLeft, modifier::kShift)},
+            {"kRIT", greyKey(scan::kRight, modifier::kShift)},
+            {"kHOM", greyKey(scan::kHome, modifier::kShift)},
+            {"kEND", greyKey(scan::kEnd, modifier::kShift)},
+            {"kPRV", greyKey(scan::kPageUp, modifier::kShift)},
+            {"kNXT", greyKey(scan::kPageDown, modifier::kShift)},
+            {"kIC", greyKey(scan::kInsert, modifier::kShift)},
+            {"kDC", greyKey(scan::kDelete, modifier::kShift)},
         }};
         for (const auto& [name, k] : named) {
             list.push_back({name, k});
@@ -274,7 +227,7 @@ const std::vector<KeyCapability>& keyCapabilities() {
         for (const auto& [base, s] : bases) {
             for (int digit = 2; digit <= 8; ++digit) {
                 list.push_back({std::string("k") + base + std::to_string(digit),
-                                extendedKey(s, xtermModifiers(digit))});
+                                greyKey(s, xtermModifiers(digit))});
             }
         }
         return list;
@@ -365,7 +318,7 @@ InputDecoder::Parse InputDecoder::decode(Reader& in, std::optional<InputEvent>& 
             return Parse::Accept;
         }
         if (byte < 0x7F) {
-            event = *keyForCharacter(static_cast<char>(byte));
+            event = TypedCharacter{byte};
             return Parse::Accept;
         }
         in.rewind(origin);
@@ -422,8 +375,15 @@ InputDecoder::Parse InputDecoder::decode(Reader& in, std::optional<InputEvent>& 
         }
         if (result == Parse::Accept) {
             event = inner;
-            if (inner && std::holds_alternative<KeyStroke>(*inner)) {
-                event = withModifiers(std::get<KeyStroke>(*inner), modifier::kAlt);
+            if (inner && std::holds_alternative<KeyPress>(*inner)) {
+                event = withModifiers(std::get<KeyPress>(*inner), modifier::kAlt);
+            } else if (inner && std::holds_alternative<TypedCharacter>(*inner)) {
+                // Alt with a character is Alt with its key; a character without a key of its
+                // own is typed as it is.
+                if (auto k = bios::keyPressFor(std::get<TypedCharacter>(*inner).code);
+                    k && std::get<TypedCharacter>(*inner).code >= 0x20) {
+                    event = withModifiers(*k, modifier::kAlt);
+                }
             }
             return Parse::Accept;
         }
@@ -468,7 +428,7 @@ InputDecoder::Parse InputDecoder::parseCsi(Reader& in, std::optional<InputEvent>
         if (*letter < 'A' || *letter > 'E') {
             return Parse::Reject;
         }
-        event = key(scan::functionKey(*letter - 'A' + 1));
+        event = key(functionKeyScanCode(*letter - 'A' + 1));
         return Parse::Accept;
     }
     // X10 mouse report: ESC [ M and three bytes.
@@ -530,7 +490,7 @@ InputDecoder::Parse InputDecoder::parseCsi(Reader& in, std::optional<InputEvent>
     if (final == '~') {
         if (params[0] == 27 && given >= 3) { // xterm's modifyOtherKeys
             if (auto k = codeKey(params[2], mods)) {
-                event = *k;
+                event = k;
                 return Parse::Accept;
             }
             return Parse::Reject;
@@ -554,7 +514,7 @@ InputDecoder::Parse InputDecoder::parseCsi(Reader& in, std::optional<InputEvent>
     }
     if (final == 'u' && given >= 1) { // CSI code ; modifiers u
         if (auto k = codeKey(params[0], mods)) {
-            event = *k;
+            event = k;
             return Parse::Accept;
         }
         return Parse::Reject;
@@ -589,7 +549,7 @@ InputDecoder::Parse InputDecoder::parseSs3(Reader& in, std::optional<InputEvent>
         }
     }
     if (*c == 'M') {
-        event = extendedKey(scan::kEnter, mods);
+        event = greyKey(scan::kEnter, mods);
         return Parse::Accept;
     }
     if (auto k = rxvtArrow(*c, modifier::kCtrl)) {

@@ -22,7 +22,7 @@ class FakeDevices : public HostDevices {
     void readScreen(TextImage& image) override { image = screen; }
     bool screenTouched() override { return touched; }
     bool acceptsKey() override { return events.size() < room; }
-    void pressKey(const KeyStroke& key) override { events.emplace_back(key); }
+    void pressKey(const bios::KeyPress& key) override { events.emplace_back(key); }
     void typeCharacter(std::uint8_t code) override { events.emplace_back(TypedCharacter{code}); }
     void moveMouse(const MouseReport& report) override { events.emplace_back(report); }
     bool speakerStarted() override { return std::exchange(speakerStarts, 0) > 0; }
@@ -120,16 +120,18 @@ class TerminalHostTest : public testing::Test {
 TEST_F(TerminalHostTest, TypedKeysReachTheMachine) {
     type("a\x1b[21;3~\x1b\x1b[21~é");
     waitForEvents(4);
-    EXPECT_EQ(devices_.events,
-              (std::vector<InputEvent>{
-                  KeyStroke{0x1E, false, 0}, KeyStroke{scan::kF10, false, modifier::kAlt},
-                  KeyStroke{scan::kF10, false, modifier::kAlt}, TypedCharacter{0x82}}));
+    EXPECT_EQ(
+        devices_.events,
+        (std::vector<InputEvent>{
+            TypedCharacter{'a'}, bios::KeyPress{bios::scan::kF10, false, bios::modifier::kAlt},
+            bios::KeyPress{bios::scan::kF10, false, bios::modifier::kAlt}, TypedCharacter{0x82}}));
 }
 
 TEST_F(TerminalHostTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
     type("\x1b");
     waitForEvents(1);
-    EXPECT_EQ(devices_.events, (std::vector<InputEvent>{KeyStroke{scan::kEscape, false, 0}}));
+    EXPECT_EQ(devices_.events,
+              (std::vector<InputEvent>{bios::KeyPress{bios::scan::kEscape, false, 0}}));
 }
 
 TEST_F(TerminalHostTest, KeysWaitWhileTheKeyboardIsFull) {

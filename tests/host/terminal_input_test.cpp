@@ -4,12 +4,15 @@
 
 #include <ostream>
 
-namespace platform::host {
-
-void PrintTo(const KeyStroke& k, std::ostream* os) {
-    *os << "key{scan " << std::hex << int(k.scan) << (k.extended ? " ext" : "") << " mods "
+namespace platform::bios {
+void PrintTo(const KeyPress& k, std::ostream* os) {
+    *os << "key{scan " << std::hex << int(k.scanCode) << (k.extended ? " grey" : "") << " mods "
         << int(k.modifiers) << "}";
 }
+} // namespace platform::bios
+
+namespace platform::host {
+
 void PrintTo(const TypedCharacter& c, std::ostream* os) {
     *os << "char{" << std::hex << int(c.code) << "}";
 }
@@ -19,15 +22,25 @@ void PrintTo(const MouseReport& m, std::ostream* os) {
 
 namespace {
 
-using namespace modifier;
+using namespace bios::modifier;
+using bios::KeyPress;
+namespace scan = bios::scan;
 
 constexpr std::uint8_t kAltShift = kAlt | kShift;
+constexpr std::uint8_t kA = 0x1E;
+constexpr std::uint8_t kH = 0x23;
+constexpr std::uint8_t kX = 0x2D;
+constexpr std::uint8_t kZ = 0x2C;
+constexpr std::uint8_t kF4 = 0x3E;
 
-KeyStroke key(std::uint8_t s, std::uint8_t m = 0) {
+KeyPress key(std::uint8_t s, std::uint8_t m = 0) {
     return {s, false, m};
 }
-KeyStroke ext(std::uint8_t s, std::uint8_t m = 0) {
+KeyPress ext(std::uint8_t s, std::uint8_t m = 0) {
     return {s, true, m};
+}
+TypedCharacter ch(std::uint8_t c) {
+    return {c};
 }
 
 // Everything the bytes decode to, with the Escape timeout taken once no bytes are left.
@@ -63,37 +76,27 @@ TEST_P(Decoding, GivesTheKeysAPcKeyboardWould) {
     EXPECT_EQ(decodeAll(GetParam().bytes), GetParam().events);
 }
 
-const KeyStroke kAltF10 = key(scan::kF10, kAlt);
+const KeyPress kAltF10 = key(scan::kF10, kAlt);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Decoding,
     testing::Values(
-        // Printable characters take the key and Shift of the US layout.
-        Case{"letters", "aZ", {key(scan::kA), key(0x2C, kShift)}},
-        Case{"digits and symbols",
-             "1!=+ ",
-             {key(scan::k1), key(scan::k1, kShift), key(0x0D), key(0x0D, kShift),
-              key(scan::kSpace)}},
-        Case{"punctuation",
-             "\\|~`\"",
-             {key(0x2B), key(0x2B, kShift), key(0x29, kShift), key(0x29), key(0x28, kShift)}},
+        // Printable characters are typed; the keyboard finds their keys.
+        Case{"characters", "aZ1!~ ", {ch('a'), ch('Z'), ch('1'), ch('!'), ch('~'), ch(' ')}},
         // Control keys.
         Case{"enter tab backspace",
              "\r\t\x7f",
              {key(scan::kEnter), key(scan::kTab), key(scan::kBackspace)}},
-        Case{"ctrl letters",
-             "\x01\x18\x1a",
-             {key(scan::kA, kCtrl), key(scan::kX, kCtrl), key(0x2C, kCtrl)}},
-        Case{"ctrl h is not backspace", "\x08", {key(scan::kH, kCtrl)}},
+        Case{"ctrl letters", "\x01\x18\x1a", {key(kA, kCtrl), key(kX, kCtrl), key(kZ, kCtrl)}},
+        Case{"ctrl h is not backspace", "\x08", {key(kH, kCtrl)}},
         Case{"ctrl enter and ctrl 2",
              std::string("\n\0", 2),
-             {key(scan::kEnter, kCtrl), key(scan::k2, kCtrl)}},
+             {key(scan::kEnter, kCtrl), key(0x03, kCtrl)}},
         Case{"ctrl punctuation",
              "\x1c\x1d\x1e\x1f",
-             {key(scan::kBackslash, kCtrl), key(scan::kRightBracket, kCtrl), key(scan::k6, kCtrl),
-              key(scan::kMinus, kCtrl)}},
+             {key(0x2B, kCtrl), key(0x1B, kCtrl), key(0x07, kCtrl), key(0x0C, kCtrl)}},
         Case{"lone escape", "\x1b", {key(scan::kEscape)}},
-        // Cursor and editing keys come from the extended cluster.
+        // Cursor and editing keys are the grey ones.
         Case{"arrows",
              "\x1b[A\x1b[B\x1b[C\x1b[D",
              {ext(scan::kUp), ext(scan::kDown), ext(scan::kRight), ext(scan::kLeft)}},
@@ -106,12 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
              {ext(scan::kHome), ext(scan::kInsert), ext(scan::kDelete), ext(scan::kEnd),
               ext(scan::kPageUp), ext(scan::kPageDown)}},
         Case{"home end rxvt", "\x1b[7~\x1b[8~", {ext(scan::kHome), ext(scan::kEnd)}},
-        Case{"keypad centre", "\x1b[E", {key(scan::kCenter)}},
+        Case{"keypad centre", "\x1b[E", {key(scan::kKeypad5)}},
         Case{"shift tab", "\x1b[Z", {key(scan::kTab, kShift)}},
         // Function keys in every form.
         Case{"f1-f4 ss3",
              "\x1bOP\x1bOQ\x1bOR\x1bOS",
-             {key(scan::kF1), key(0x3C), key(0x3D), key(0x3E)}},
+             {key(scan::kF1), key(0x3C), key(0x3D), key(kF4)}},
         Case{"f1-f5 vt", "\x1b[11~\x1b[15~", {key(scan::kF1), key(0x3F)}},
         Case{"f1-f5 linux console", "\x1b[[A\x1b[[E", {key(scan::kF1), key(0x3F)}},
         Case{"f6-f12",
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"xterm modified arrows",
              "\x1b[1;2A\x1b[1;5D\x1b[1;3H",
              {ext(scan::kUp, kShift), ext(scan::kLeft, kCtrl), ext(scan::kHome, kAlt)}},
-        Case{"xterm modified f1", "\x1b[1;5P\x1b[1;2S", {key(scan::kF1, kCtrl), key(0x3E, kShift)}},
+        Case{"xterm modified f1", "\x1b[1;5P\x1b[1;2S", {key(scan::kF1, kCtrl), key(kF4, kShift)}},
         Case{"xterm modified editing keys",
              "\x1b[3;5~\x1b[6;2~",
              {ext(scan::kDelete, kCtrl), ext(scan::kPageDown, kShift)}},
@@ -136,16 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rxvt shift f3 f10", "\x1b[25~\x1b[34~", {key(0x3D, kShift), key(scan::kF10, kShift)}},
         Case{"rxvt arrows", "\x1b[a\x1bOd", {ext(scan::kUp, kShift), ext(scan::kLeft, kCtrl)}},
         // Alt as an Escape prefix.
-        Case{"alt letter",
-             "\x1b"
-             "x\x1b"
-             "X",
-             {key(scan::kX, kAlt), key(scan::kX, kAltShift)}},
+        Case{"alt letter", "\x1bx\x1bX", {key(kX, kAlt), key(kX, kAltShift)}},
         Case{"alt enter and backspace",
              "\x1b\r\x1b\x7f",
              {key(scan::kEnter, kAlt), key(scan::kBackspace, kAlt)}},
         Case{"alt arrow", "\x1b\x1b[A", {ext(scan::kUp, kAlt)}},
         Case{"alt escape", "\x1b\x1b", {key(scan::kEscape, kAlt)}},
+        Case{"alt with a character that has no key", "\x1b\xc3\xa9", {ch(0x82)}},
         // Alt+F10, the hot key, in its many spellings.
         Case{"alt f10 xterm", "\x1b[21;3~", {kAltF10}},
         Case{"alt f10 meta", "\x1b[21;9~", {kAltF10}},
@@ -157,24 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
              "\x1b[27;5;105~\x1b[27;3;13~",
              {key(0x17, kCtrl), key(scan::kEnter, kAlt)}},
         Case{"csi u",
-             "\x1b[97;5u\x1b[27u\x1b[9;2u",
-             {key(scan::kA, kCtrl), key(scan::kEscape), key(scan::kTab, kShift)}},
+             "\x1b[97;5u\x1b[27u\x1b[9;2u\x1b[97u",
+             {key(kA, kCtrl), key(scan::kEscape), key(scan::kTab, kShift), ch('a')}},
         // Characters of code page 437 beyond ASCII.
-        Case{"utf8 in code page 437",
-             "é½░☺",
-             {TypedCharacter{0x82}, TypedCharacter{0xAB}, TypedCharacter{0xB0},
-              TypedCharacter{0x01}}},
-        Case{"utf8 outside code page 437 is dropped", "€a", {key(scan::kA)}},
+        Case{"utf8 in code page 437", "é½░☺", {ch(0x82), ch(0xAB), ch(0xB0), ch(0x01)}},
+        Case{"utf8 outside code page 437 is dropped", "€a", {ch('a')}},
         Case{"malformed utf8 is dropped",
              "\xc3(\xff"
              "a",
-             {key(0x0A, kShift), key(scan::kA)}},
-        Case{"alt with a typed character", "\x1b\xc3\xa9", {TypedCharacter{0x82}}},
+             {ch('('), ch('a')}},
         // Sequences that mean nothing are dropped whole, not typed.
         Case{"unknown csi",
              "\x1b[99~\x1b[?1;2c"
              "a",
-             {key(scan::kA)}},
+             {ch('a')}},
         Case{"focus report", "\x1b[I\x1b[O", {}}),
     [](const testing::TestParamInfo<Case>& info) {
         std::string name = info.param.name;
@@ -214,7 +210,7 @@ TEST(Decoding, KeyCapabilitiesFollowTheTerminfoConventions) {
             }
         }
         ADD_FAILURE() << name;
-        return KeyStroke{};
+        return KeyPress{};
     };
     EXPECT_EQ(find("kf10"), key(scan::kF10));
     EXPECT_EQ(find("kf13"), key(scan::kF1, kShift));
@@ -275,10 +271,10 @@ TEST(IncrementalDecoding, SplitUtf8WaitsForItsContinuation) {
 TEST(IncrementalDecoding, KeysTypedQuicklyAfterEachOtherAllArrive) {
     InputDecoder decoder;
     decoder.feed("ab\x1b[Bc");
-    EXPECT_EQ(decoder.next(), InputEvent{key(scan::kA)});
-    EXPECT_EQ(decoder.next(), InputEvent{key(0x30)});
+    EXPECT_EQ(decoder.next(), InputEvent{ch('a')});
+    EXPECT_EQ(decoder.next(), InputEvent{ch('b')});
     EXPECT_EQ(decoder.next(), InputEvent{ext(scan::kDown)});
-    EXPECT_EQ(decoder.next(), InputEvent{key(0x2E)});
+    EXPECT_EQ(decoder.next(), InputEvent{ch('c')});
     EXPECT_EQ(decoder.next(), std::nullopt);
     EXPECT_FALSE(decoder.hasPartial());
 }

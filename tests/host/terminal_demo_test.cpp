@@ -1,0 +1,271 @@
+// The demo program in a real terminal: tmux runs a shell in a pane of 80x25, the test types
+// into it and reads the pane as a person would read the screen.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a command and returns its standard output; `status` gets its exit status.
+std::string run(const std::vector<std::string>& argv, int* status = nullptr) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (status != nullptr) {
+        *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    return out;
+}
+
+bool tmuxInstalled() {
+    int status = -1;
+    run({"tmux", "-V"}, &status);
+    return status == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A tmux server of its own with one pane running an interactive shell.
+class Pane {
+  public:
+    Pane() {
+        char dirTemplate[] = "/tmp/cv-terminal-demo-XXXXXX";
+        dir_ = mkdtemp(dirTemplate);
+        socket_ = dir_ + "/tmux.socket";
+        std::ofstream(dir_ + "/tmux.conf") << "set -g default-terminal tmux-256color\n"
+                                              "set -g status off\n"
+                                              "set -g history-limit 100\n";
+        tmux({"new-session", "-d", "-s", "demo", "-x", "80", "-y", "25",
+              "env PS1='demo$ ' bash --norc --noprofile"});
+        started_ = waitFor([this] { return capture().find("demo$") != std::string::npos; });
+    }
+    ~Pane() {
+        tmux({"kill-server"});
+        std::filesystem::remove_all(dir_);
+    }
+
+    bool started() const { return started_; }
+    const std::string& dir() const { return dir_; }
+
+    std::string tmux(std::vector<std::string> args) {
+        std::vector<std::string> argv = {"env", "LC_ALL=C.UTF-8", "tmux", "-u",
+                                         "-S",  socket_,          "-f",   dir_ + "/tmux.conf"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv);
+    }
+    std::string capture() { return tmux({"capture-pane", "-p", "-t", "demo"}); }
+    // A tmux format about the pane, such as #{alternate_on}.
+    std::string show(const std::string& format) {
+        std::string value = tmux({"display-message", "-p", "-t", "demo", format});
+        while (!value.empty() && value.back() == '\n') {
+            value.pop_back();
+        }
+        return value;
+    }
+    void keys(std::vector<std::string> names) {
+        names.insert(names.begin(), {"send-keys", "-t", "demo"});
+        tmux(names);
+    }
+    void bytes(std::vector<std::string> hex) {
+        hex.insert(hex.begin(), {"send-keys", "-t", "demo", "-H"});
+        tmux(hex);
+    }
+    void typeLine(const std::string& line) {
+        tmux({"send-keys", "-t", "demo", "-l", line});
+        keys({"Enter"});
+    }
+
+    // Polls until the condition holds or the deadline passes.
+    static bool waitFor(const std::function<bool()>& condition,
+                        std::chrono::seconds deadline = 20s) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < until) {
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return condition();
+    }
+    bool waitForText(const std::string& text) {
+        return waitFor([&] { return capture().find(text) != std::string::npos; });
+    }
+    bool waitForFormat(const std::string& format, const std::string& value) {
+        return waitFor([&] { return show(format) == value; });
+    }
+
+  private:
+    std::string dir_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+class TerminalDemo : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!tmuxInstalled()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        pane_ = std::make_unique<Pane>();
+        ASSERT_TRUE(pane_->started()) << pane_->capture();
+    }
+
+    // Starts the demo from the shell, with the terminal's modes noted before.
+    void startDemo(const std::string& arguments = "") {
+        const std::string& d = pane_->dir();
+        pane_->typeLine("stty -g > " + d + "/before; sh -c 'echo $$ > " + d + "/pid; exec " +
+                        CV_TERMINAL_DEMO + arguments + "'; echo \"exit=$?\"");
+    }
+
+    void expectBoxShown() {
+        ASSERT_TRUE(pane_->waitForText("Alt+F10 pressed")) << pane_->capture();
+        const std::string screen = pane_->capture();
+        EXPECT_NE(screen.find("╔════════════════ Terminal demo ═══"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("║ Press Alt+F10."), std::string::npos) << screen;
+        EXPECT_NE(screen.find("░▒▓█ ☺☻♥♦♣♠ αßΓπ ◄►▲▼"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("╚══════"), std::string::npos) << screen;
+        EXPECT_EQ(pane_->show("#{alternate_on}"), "1");
+        EXPECT_EQ(pane_->show("#{mouse_sgr_flag}"), "1");
+    }
+
+    // The shell has its prompt on the ordinary screen again, in the modes it had.
+    void expectTerminalGivenBack(const std::string& lastLine) {
+        ASSERT_TRUE(pane_->waitForText(lastLine)) << pane_->capture();
+        const std::string after = pane_->dir() + "/after";
+        std::filesystem::remove(after);
+        pane_->typeLine("stty -g > " + after);
+        ASSERT_TRUE(pane_->waitFor([&] { return readFile(after).size() > 0; }));
+        EXPECT_EQ(pane_->show("#{alternate_on}"), "0");
+        EXPECT_EQ(pane_->show("#{mouse_any_flag}"), "0");
+        EXPECT_EQ(pane_->show("#{mouse_sgr_flag}"), "0");
+        EXPECT_EQ(pane_->show("#{cursor_flag}"), "1");
+        EXPECT_EQ(readFile(pane_->dir() + "/before"), readFile(pane_->dir() + "/after"));
+        const std::string screen = pane_->capture();
+        EXPECT_NE(screen.find("demo$ stty -g"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("╔"), std::string::npos) << screen;
+    }
+
+    pid_t demoPid() {
+        pid_t pid = 0;
+        Pane::waitFor([&] {
+            pid = std::atoi(readFile(pane_->dir() + "/pid").c_str());
+            return pid > 0;
+        });
+        return pid;
+    }
+
+    void pressAltF10AndCount(int count) {
+        ASSERT_TRUE(pane_->waitForText("Alt+F10 pressed " + std::to_string(count) + " times."))
+            << pane_->capture();
+    }
+
+    std::unique_ptr<Pane> pane_;
+};
+
+TEST_F(TerminalDemo, DrawsReadsAltF10InEveryFormThenAKeyAndGivesTheTerminalBack) {
+    startDemo();
+    expectBoxShown();
+    pane_->keys({"x"});
+    ASSERT_TRUE(pane_->waitForText("That was not Alt+F10.")) << pane_->capture();
+    pane_->keys({"M-F10"}); // tmux's own: ESC [ 21 ; 3 ~
+    pressAltF10AndCount(1);
+    pane_->bytes({"1b", "1b", "5b", "32", "31", "7e"}); // ESC prefix: ESC ESC [ 21 ~
+    pressAltF10AndCount(2);
+    pane_->bytes({"1b", "5b", "32", "31", "3b", "39", "7e"}); // Meta: ESC [ 21 ; 9 ~
+    pressAltF10AndCount(3);
+    pane_->keys({"q"});
+    ASSERT_TRUE(pane_->waitForText("You pressed 'q', key code 1071h.")) << pane_->capture();
+    pane_->keys({"Enter"});
+    expectTerminalGivenBack("exit=0");
+    EXPECT_NE(pane_->capture().find("Terminal demo: Alt+F10 3 times, then key code 1071h."),
+              std::string::npos);
+}
+
+TEST_F(TerminalDemo, AMachineFaultIsReportedOnTheOrdinaryScreen) {
+    startDemo(" --fault");
+    expectTerminalGivenBack("exit=1");
+    EXPECT_NE(pane_->capture().find("terminal demo: machine fault"), std::string::npos)
+        << pane_->capture();
+}
+
+TEST_F(TerminalDemo, ATerminatingSignalGivesTheTerminalBack) {
+    startDemo();
+    expectBoxShown();
+    ASSERT_EQ(kill(demoPid(), SIGTERM), 0);
+    expectTerminalGivenBack("exit=143");
+}
+
+TEST_F(TerminalDemo, SuspendedAndContinuedItDrawsAgainAndReadsKeys) {
+    startDemo();
+    expectBoxShown();
+    ASSERT_EQ(kill(demoPid(), SIGTSTP), 0);
+    expectTerminalGivenBack("exit=148");
+    ASSERT_NE(pane_->capture().find("Stopped"), std::string::npos) << pane_->capture();
+    pane_->typeLine("fg");
+    ASSERT_TRUE(pane_->waitForFormat("#{alternate_on}", "1"));
+    expectBoxShown();
+    pane_->keys({"M-F10"});
+    pressAltF10AndCount(1);
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->waitForText("You pressed")) << pane_->capture();
+    pane_->keys({"Enter"});
+    expectTerminalGivenBack("Terminal demo: Alt+F10 1 times, then key code 1C0Dh.");
+}
+
+TEST_F(TerminalDemo, ATerminalTooSmallSaysSoAndGrowingBackRedraws) {
+    startDemo();
+    expectBoxShown();
+    pane_->tmux({"resize-window", "-t", "demo", "-x", "60", "-y", "20"});
+    ASSERT_TRUE(pane_->waitForText("The terminal is too small: 60x20.")) << pane_->capture();
+    pane_->tmux({"resize-window", "-t", "demo", "-x", "80", "-y", "25"});
+    expectBoxShown();
+    pane_->keys({"M-F10"});
+    pressAltF10AndCount(1);
+    pane_->keys({"z"});
+    ASSERT_TRUE(pane_->waitForText("You pressed 'z'")) << pane_->capture();
+    pane_->keys({"Enter"});
+    expectTerminalGivenBack("exit=0");
+}
+
+} // namespace
