@@ -1,0 +1,55 @@
+#include "platform/host/runner.h"
+
+namespace platform::host {
+
+ComputerConfig Computer::withDriveC(ComputerConfig config) {
+    if (config.dos.drives.empty()) {
+        config.dos.drives.emplace_back();
+    }
+    auto& c = config.dos.drives.front();
+    c.letter = 'C';
+    if (c.root.empty()) {
+        c.root = std::filesystem::current_path();
+    }
+    return config;
+}
+
+Computer::Computer(ComputerConfig config)
+    : config_(withDriveC(std::move(config))), pc_(config_.machine),
+      driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {}
+
+RunResult Computer::run(std::string_view program, std::string_view tail, IdleHandler& idle) {
+    Machine& m = pc_.machine();
+    IdleHandler* previous = m.idleHandler();
+    m.setIdleHandler(&idle);
+    struct Restore {
+        Machine& machine;
+        IdleHandler* handler;
+        ~Restore() { machine.setIdleHandler(handler); }
+    } restore{m, previous};
+    RunResult result;
+    try {
+        const auto outcome = dos_.run(program, tail);
+        if (const auto* error = std::get_if<dos::DosError>(&outcome)) {
+            result.outcome = RunResult::Outcome::NotStarted;
+            result.error = *error;
+        } else {
+            result.exitCode = std::get<std::uint8_t>(outcome);
+        }
+    } catch (const MachineFault& fault) {
+        result.outcome = RunResult::Outcome::Fault;
+        result.fault = fault.what();
+    }
+    return result;
+}
+
+std::string commandTail(const std::vector<std::string>& arguments) {
+    std::string tail;
+    for (const auto& a : arguments) {
+        tail += ' ';
+        tail += a;
+    }
+    return tail;
+}
+
+} // namespace platform::host

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "platform/host/harness.h"
+
+namespace platform::host {
+namespace {
+
+using namespace std::chrono_literals;
+using bios::Key;
+namespace modifier = bios::modifier;
+
+// Small programs written the way the real ones are: through the interrupts.
+Registers call(dos::Process& p, std::uint8_t interrupt, std::uint16_t ax,
+               const std::function<void(Registers&)>& set = {}) {
+    Registers r = p.registers();
+    r.ax = ax;
+    if (set) {
+        set(r);
+    }
+    p.machine().interrupt(interrupt, r);
+    return r;
+}
+
+void print(dos::Process& p, std::string_view text) {
+    const FarPtr at{p.imageSegment(), 0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        p.machine().memory().write8(at + static_cast<std::uint16_t>(i),
+                                    static_cast<std::uint8_t>(text[i]));
+    }
+    call(p, 0x21, 0x4000, [&](Registers& r) {
+        r.bx = 1;
+        r.cx = static_cast<std::uint16_t>(text.size());
+        r.ds = at.segment;
+        r.dx = at.offset;
+    });
+}
+
+// Writes text at a row and column through the video BIOS.
+void show(dos::Process& p, int row, int column, std::string_view text, std::uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        call(p, 0x10, 0x0200, [&](Registers& r) {
+            r.setBh(0);
+            r.setDh(static_cast<std::uint8_t>(row));
+            r.setDl(static_cast<std::uint8_t>(column + static_cast<int>(i)));
+        });
+        call(p, 0x10, static_cast<std::uint16_t>(0x0900 | static_cast<std::uint8_t>(text[i])),
+             [&](Registers& r) {
+                 r.bx = attribute;
+                 r.cx = 1;
+             });
+    }
+}
+
+std::uint16_t readKey(dos::Process& p) {
+    return call(p, 0x16, 0x1000).ax;
+}
+
+TEST(Harness, StandardOutputAndExitCode) {
+    Harness pc;
+    pc.install("HELLO.EXE", [](dos::Process& p) {
+        print(p, "Hello,\r\nworld " + p.arguments().at(0) + "\r\n");
+        return 3;
+    });
+    pc.start("HELLO.EXE", " there");
+    ASSERT_TRUE(pc.ended());
+    EXPECT_EQ(pc.output(), "Hello,\nworld there\n");
+    EXPECT_EQ(pc.rawOutput(), "Hello,\r\nworld there\r\n");
+    EXPECT_EQ(pc.exitCode(), 3);
+}
+
+TEST(Harness, ReadsTheScreenAndTypesKeys) {
+    Harness pc;
+    pc.install("MENU.EXE", [](dos::Process& p) {
+        show(p, 0, 0, " File  Edit ", 0x70);
+        show(p, 24, 79, "\xDB", 0x1E);
+        const std::uint16_t first = readKey(p);
+        show(p, 2, 4, "got it", 0x07);
+        const std::uint16_t second = readKey(p);
+        return (first >> 8) == 0x44 && (second & 0xFF) == 'q' ? 0 : 1;
+    });
+    pc.start("MENU.EXE");
+    ASSERT_TRUE(pc.running());
+    EXPECT_EQ(pc.row(0).substr(0, 12), " File  Edit ");
+    EXPECT_EQ(pc.text(0, 1, 4), "File");
+    EXPECT_EQ(pc.attribute(0, 1), 0x70);
+    EXPECT_EQ(pc.text(24, 79, 1), "█");
+    EXPECT_EQ(pc.attribute(24, 79), 0x1E);
+    EXPECT_FALSE(pc.shows("got it"));
+    pc.press(Key::F10);
+    EXPECT_EQ(pc.rectangle(2, 4, 2, 9), std::vector<std::string>{"got it"});
+    pc.type("q");
+    EXPECT_EQ(pc.exitCode(), 0);
+}
+
+TEST(Harness, KeysWithShiftStates) {
+    Harness pc;
+    pc.install("KEYS.EXE", [](dos::Process& p) {
+        std::string seen;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint16_t key = readKey(p);
+            char text[8];
+            std::snprintf(text, sizeof text, "%04X ", key);
+            seen += text;
+        }
+        print(p, seen);
+        return 0;
+    });
+    pc.start("KEYS.EXE");
+    pc.press(Key::F10, modifier::kAlt);
+    pc.press(Key::F1, modifier::kShift);
+    pc.type("A");
+    pc.press(Key::Left, modifier::kCtrl);
+    EXPECT_EQ(pc.output(), "7100 5400 1E41 73E0 ");
+}
+
+TEST(Harness, LineInputThroughDos) {
+    Harness pc;
+    pc.install("ASK.EXE", [](dos::Process& p) {
+        Memory& m = p.machine().memory();
+        const FarPtr buffer{p.imageSegment(), 0x100};
+        m.write8(buffer, 40);
+        call(p, 0x21, 0x0A00, [&](Registers& r) {
+            r.ds = buffer.segment;
+            r.dx = buffer.offset;
+        });
+        std::string line;
+        for (int i = 0; i < m.read8(buffer + 1); ++i) {
+            line.push_back(static_cast<char>(m.read8(buffer + static_cast<std::uint16_t>(2 + i))));
+        }
+        print(p, "\r\n[" + line + "]\r\n");
+        return 0;
+    });
+    pc.start("ASK.EXE");
+    pc.type("robot\bt\r");
+    EXPECT_EQ(pc.output(), "robot\b \bt\r\n[robot]\n");
+    EXPECT_EQ(pc.exitCode(), 0);
+}
+
+TEST(Harness, WaitsForTimeTakeNoTimeAndTheClockMovesOnRequest) {
+    Harness pc;
+    pc.install("CLOCK.EXE", [](dos::Process& p) {
+        // A ten-second delay (INT 15h function 86h), then the tick count, twice.
+        call(p, 0x15, 0x8600, [](Registers& r) {
+            r.cx = 0x0098;
+            r.dx = 0x9680;
+        });
+        const std::uint16_t before = call(p, 0x1A, 0x0000).dx;
+        readKey(p);
+        const std::uint16_t after = call(p, 0x1A, 0x0000).dx;
+        return before >= 182 && after - before >= 18 ? 0 : 1;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    pc.start("CLOCK.EXE");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    pc.advance(1s);
+    ASSERT_TRUE(pc.running());
+    pc.press(Key::Enter);
+    EXPECT_EQ(pc.exitCode(), 0);
+}
+
+TEST(Harness, MouseClicks) {
+    Harness pc;
+    pc.install("CLICK.EXE", [](dos::Process& p) {
+        call(p, 0x33, 0x0000);
+        // Poll the mouse; give the time away while nothing happens.
+        while ((call(p, 0x33, 0x0003).bx & 1) == 0) {
+            call(p, 0x2F, 0x1680);
+        }
+        const Registers where = call(p, 0x33, 0x0003);
+        return where.dx / 8 * 16 + where.cx / 8; // row and column
+    });
+    pc.start("CLICK.EXE");
+    ASSERT_TRUE(pc.running());
+    pc.click(5, 10);
+    EXPECT_EQ(pc.exitCode(), 5 * 16 + 10);
+}
+
+TEST(Harness, AMachineFaultFailsWithItsMessage) {
+    Harness pc;
+    pc.install("CRASH.EXE", [](dos::Process& p) {
+        readKey(p);
+        p.machine().setVector(0x60, FarPtr{0x9000, 0x0000});
+        call(p, 0x60, 0);
+        return 0;
+    });
+    pc.start("CRASH.EXE");
+    try {
+        pc.press(Key::Enter);
+        FAIL() << "no fault";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("machine fault: no code at 9000:0000"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(pc.result().outcome, RunResult::Outcome::Fault);
+}
+
+TEST(Harness, AProgramStillWaitingIsStoppedAtTheEnd) {
+    bool unwound = false;
+    {
+        Harness pc;
+        pc.install("WAIT.EXE", [&](dos::Process& p) {
+            struct Guard {
+                bool& flag;
+                ~Guard() { flag = true; }
+            } guard{unwound};
+            readKey(p);
+            return 0;
+        });
+        pc.start("WAIT.EXE");
+        EXPECT_TRUE(pc.running());
+        EXPECT_THROW(pc.exitCode(), std::logic_error);
+    }
+    EXPECT_TRUE(unwound);
+}
+
+TEST(Harness, ProgramsRunOneAfterAnotherAndFilesStay) {
+    Harness pc;
+    pc.writeFile("ROBOTS/HUNTER.CV", "PROGRAM Hunter;");
+    pc.install("TSR.COM", [](dos::Process& p) {
+        Machine& m = p.machine();
+        const FarPtr hook{p.imageSegment(), 0};
+        const FarPtr previous = m.vector(0x16);
+        m.placeStub(hook, m.addRoutine(
+                              "resident keyboard hook",
+                              [previous](Machine& mm, Registers& r) {
+                                  if (r.ax == 0xF0F0) {
+                                      r.ax = 0x0F0F;
+                                      return;
+                                  }
+                                  mm.jumpFar(previous, r);
+                              },
+                              Return::IretResultFlags, 0, p.psp()));
+        m.setVector(0x16, hook);
+        call(p, 0x21, 0x3100, [](Registers& r) { r.dx = 0x20; });
+        return 1;
+    });
+    pc.install("ASKER.EXE", [](dos::Process& p) {
+        Memory& m = p.machine().memory();
+        const FarPtr name{p.imageSegment(), 0};
+        dos::writeAsciiz(m, name, "robots\\hunter.cv");
+        const Registers open = call(p, 0x21, 0x3D00, [&](Registers& r) {
+            r.ds = name.segment;
+            r.dx = name.offset;
+        });
+        const bool resident = call(p, 0x16, 0xF0F0).ax == 0x0F0F;
+        return !open.carry() && resident ? 0 : 1;
+    });
+    pc.start("TSR.COM");
+    EXPECT_EQ(pc.exitCode(), 0);
+    pc.start("ASKER.EXE");
+    EXPECT_EQ(pc.exitCode(), 0);
+    EXPECT_EQ(pc.readFile("ROBOTS/HUNTER.CV"), "PROGRAM Hunter;");
+}
+
+TEST(Harness, StandardOutputOnTheScreen) {
+    Harness pc;
+    pc.echoOutputToScreen(true);
+    pc.install("ECHO.EXE", [](dos::Process& p) {
+        print(p, "C:\\>dir\r\n");
+        readKey(p);
+        return 0;
+    });
+    pc.start("ECHO.EXE");
+    EXPECT_EQ(pc.row(0).substr(0, 7), "C:\\>dir");
+    EXPECT_EQ(pc.cursor().row, 1);
+    EXPECT_EQ(pc.cursor().column, 0);
+}
+
+} // namespace
+} // namespace platform::host
