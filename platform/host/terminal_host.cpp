@@ -59,11 +59,18 @@ void TerminalHost::takeOverScreen() {
     render();
 }
 
-bool TerminalHost::writeStandardOutput(std::span<const std::uint8_t> bytes) {
+void TerminalHost::checkScreen() {
+    if (!fullScreen() && devices_.screenTouched()) {
+        takeOverScreen();
+    }
+}
+
+bool TerminalHost::writeStandardOutput(std::string_view text) {
     if (fullScreen()) {
         return false;
     }
-    terminal_.write(terminalText(bytes));
+    terminal_.write(
+        terminalText({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
     return true;
 }
 
@@ -79,9 +86,7 @@ void TerminalHost::render() {
 
 void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) {
     keepTime(machine, context);
-    if (!fullScreen() && devices_.screenTouched()) {
-        takeOverScreen();
-    }
+    checkScreen();
     if (!fullScreen() && terminal_.mode() == Terminal::Mode::Ordinary && terminal_.interactive()) {
         terminal_.setMode(Terminal::Mode::Keyboard);
     }

@@ -60,9 +60,12 @@ class TerminalHost final : public IdleHandler {
     bool fullScreen() const { return terminal_.mode() == Terminal::Mode::FullScreen; }
     // A program took over the screen: the front end goes full-screen (when the terminal can).
     void takeOverScreen();
-    // Standard output of a program that has not taken over the screen. Returns false once the
-    // front end is full-screen: the output then belongs on the simulated screen.
-    bool writeStandardOutput(std::span<const std::uint8_t> bytes);
+    // Goes full-screen if a program has written to the screen or set a mode meanwhile.
+    void checkScreen();
+    // Standard output of a program that has not taken over the screen, with host line ends:
+    // code page 437 is shown as UTF-8. Returns false once the front end is full-screen: the
+    // output then belongs on the simulated screen.
+    bool writeStandardOutput(std::string_view text);
     // Shows the screen as it is now, when full-screen.
     void render();
     // Gives the terminal back (also done by the destructor).

@@ -67,8 +67,11 @@ class TerminalSession::Devices final : public HostDevices {
 
     void pressKey(const bios::KeyPress& key) override { pc_.keyboard().press(key); }
     void typeCharacter(std::uint8_t code) override { pc_.keyboard().type(code); }
-    void moveMouse(const MouseReport&) override {
-        // Reports are dropped until the PC has its mouse driver.
+    void moveMouse(const MouseReport& report) override {
+        if (drivers::MouseDriver* mouse = pc_.mouse()) {
+            mouse->moveToCell(report.row, report.column);
+            mouse->setButtons(report.buttons);
+        }
     }
     bool speakerStarted() override { return std::exchange(*speakerStarted_, false); }
 
@@ -97,10 +100,19 @@ class TerminalSession::Devices final : public HostDevices {
 
 TerminalSession::TerminalSession(Pc& pc, int in, int out)
     : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc)),
-      host_(std::make_unique<TerminalHost>(
-          terminal_, *devices_, TerminalHostOptions{.mouse = pc.machine().config().mouse})),
-      previousHandler_(pc.machine().idleHandler()) {
+      host_(std::make_unique<TerminalHost>(terminal_, *devices_,
+                                           TerminalHostOptions{.mouse = pc.mouse() != nullptr})),
+      console_(*host_), previousHandler_(pc.machine().idleHandler()) {
     pc.machine().setIdleHandler(host_.get());
+}
+
+void TerminalSession::Console::write(Machine& machine, std::span<const std::uint8_t> bytes) {
+    host_.checkScreen();
+    if (!host_.fullScreen()) {
+        host_.writeStandardOutput(lineEnds_.convert(bytes));
+        return;
+    }
+    screen_.write(machine, bytes);
 }
 
 TerminalSession::~TerminalSession() {

@@ -1,9 +1,10 @@
 #pragma once
-// A booted PC in the real terminal: the terminal front end bound to the PC's screen, keyboard
-// and speaker, installed as the machine's idle handler for the session's lifetime.
+// A booted PC in the real terminal: the terminal front end bound to the PC's screen, keyboard,
+// mouse and speaker, installed as the machine's idle handler for the session's lifetime.
 //
 //     auto pc = platform::boot();
 //     platform::host::TerminalSession session(*pc);
+//     dos.setConsoleOutput(&session.consoleOutput());
 //     ... run the program ...
 //     // the session's end gives the terminal back
 //
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+#include "platform/dos/devices.h"
 #include "platform/drivers/pc.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_host.h"
@@ -29,16 +31,29 @@ class TerminalSession {
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     Terminal& terminal() { return terminal_; }
-    // Standard output and the switch to full-screen go through the host.
     TerminalHost& host() { return *host_; }
+    // Where DOS puts console output: the terminal as text until a program takes over the
+    // screen, the simulated screen from then on.
+    dos::ConsoleOutput& consoleOutput() { return console_; }
 
   private:
     class Devices;
+    class Console final : public dos::ConsoleOutput {
+      public:
+        explicit Console(TerminalHost& host) : host_(host) {}
+        void write(Machine& machine, std::span<const std::uint8_t> bytes) override;
+
+      private:
+        TerminalHost& host_;
+        dos::LineEndConverter lineEnds_;
+        dos::ScreenConsoleOutput screen_;
+    };
 
     Pc& pc_;
     Terminal terminal_;
     std::unique_ptr<Devices> devices_;
     std::unique_ptr<TerminalHost> host_;
+    Console console_;
     IdleHandler* previousHandler_;
 };
 

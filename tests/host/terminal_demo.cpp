@@ -124,12 +124,48 @@ class Demo {
         return bios::BiosDataReader(machine_.memory()).get(bios::bda::tickCount);
     }
 
+    // INT 33h function 03h: where the mouse is and which buttons are down.
+    void showMouse() {
+        Registers r = regs_;
+        r.ax = 0x0003;
+        call(0x33, r);
+        const int row = r.dx / 8;
+        const int column = r.cx / 8;
+        if (row == mouseRow_ && column == mouseColumn_ && r.bx == mouseButtons_) {
+            return;
+        }
+        mouseRow_ = row;
+        mouseColumn_ = column;
+        mouseButtons_ = r.bx;
+        line(4, "Mouse at row " + std::to_string(row) + ", column " + std::to_string(column) +
+                    ", buttons " + std::to_string(r.bx) + ".");
+    }
+
+    // Waits for a key, following the mouse meanwhile.
+    std::uint16_t nextKey() {
+        while (!keyWaiting()) {
+            if (mouse_) {
+                showMouse();
+            }
+        }
+        return readKey();
+    }
+
     // Returns the ordinary key that ended the demo.
     std::uint16_t run() {
         Machine::Context context(machine_, regs_);
         draw();
+        Registers r = regs_;
+        r.ax = 0x0000; // reset: FFFFh when a mouse driver is there
+        call(0x33, r);
+        mouse_ = r.ax == 0xFFFF;
+        if (mouse_) {
+            r = regs_;
+            r.ax = 0x0001; // show the mouse cursor
+            call(0x33, r);
+        }
         for (;;) {
-            const std::uint16_t key = readKey();
+            const std::uint16_t key = nextKey();
             if (key == kAltF10) {
                 ++altF10_;
                 showCount();
@@ -170,6 +206,10 @@ class Demo {
     Machine& machine_;
     Registers regs_;
     int altF10_ = 0;
+    bool mouse_ = false;
+    int mouseRow_ = -1;
+    int mouseColumn_ = -1;
+    int mouseButtons_ = -1;
 };
 
 } // namespace

@@ -214,6 +214,11 @@ TEST_F(TerminalDemo, DrawsReadsAltF10InEveryFormThenAKeyAndGivesTheTerminalBack)
     pressAltF10AndCount(2);
     pane_->bytes({"1b", "5b", "32", "31", "3b", "39", "7e"}); // Meta: ESC [ 21 ; 9 ~
     pressAltF10AndCount(3);
+    // The mouse, as the terminal reports it: left button down at column 21, row 11 (1-based).
+    pane_->bytes({"1b", "5b", "3c", "30", "3b", "32", "31", "3b", "31", "31", "4d"});
+    ASSERT_TRUE(pane_->waitForText("Mouse at row 10, column 20, buttons 1.")) << pane_->capture();
+    pane_->bytes({"1b", "5b", "3c", "30", "3b", "32", "31", "3b", "31", "31", "6d"});
+    ASSERT_TRUE(pane_->waitForText("Mouse at row 10, column 20, buttons 0.")) << pane_->capture();
     pane_->keys({"q"});
     ASSERT_TRUE(pane_->waitForText("You pressed 'q', key code 1071h.")) << pane_->capture();
     pane_->keys({"Enter"});

@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+
+#include "tests/host/pseudo_terminal.h"
 
 namespace platform::host {
 namespace {
@@ -38,15 +35,10 @@ class TerminalHostTest : public testing::Test {
   protected:
     void SetUp() override {
         setenv("TERM", "xterm-256color", 1);
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-        tcgetattr(slave_, &original_);
         devices_.screen.cells.assign(80 * 25, Cell{' ', 0x07});
         devices_.screen.at(0, 0) = {0xC9, 0x1F};
         devices_.screen.at(0, 1) = {0xCD, 0x1F};
-        terminal_ = std::make_unique<Terminal>(slave_, slave_);
+        terminal_ = std::make_unique<Terminal>(pty_.terminal(), pty_.terminal());
         host_ = std::make_unique<TerminalHost>(*terminal_, devices_);
         machine_.setIdleHandler(host_.get());
         const FarPtr timer = machine_.addRomRoutine(
@@ -64,38 +56,10 @@ class TerminalHostTest : public testing::Test {
     void TearDown() override {
         host_.reset();
         terminal_.reset();
-        close(slave_);
-        close(master_);
     }
 
-    void type(std::string_view bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    // All the terminal has received so far.
-    std::string received() {
-        std::string all;
-        std::array<char, 4096> buffer{};
-        for (;;) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) {
-                return all;
-            }
-            const ssize_t n = read(master_, buffer.data(), buffer.size());
-            if (n <= 0) {
-                return all;
-            }
-            all.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-    }
-
-    // The window changes size, as the user drags it.
     void resizeTo(unsigned short columns, unsigned short rows) {
-        winsize size{};
-        size.ws_col = columns;
-        size.ws_row = rows;
-        ioctl(master_, TIOCSWINSZ, &size);
-        raise(SIGWINCH);
+        pty_.resize(columns, rows);
         machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
     }
 
@@ -106,9 +70,7 @@ class TerminalHostTest : public testing::Test {
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    termios original_{};
+    PseudoTerminal pty_;
     FakeDevices devices_;
     Machine machine_;
     Registers context_;
@@ -118,7 +80,7 @@ class TerminalHostTest : public testing::Test {
 };
 
 TEST_F(TerminalHostTest, TypedKeysReachTheMachine) {
-    type("a\x1b[21;3~\x1b\x1b[21~é");
+    pty_.type("a\x1b[21;3~\x1b\x1b[21~é");
     waitForEvents(4);
     EXPECT_EQ(
         devices_.events,
@@ -128,7 +90,7 @@ TEST_F(TerminalHostTest, TypedKeysReachTheMachine) {
 }
 
 TEST_F(TerminalHostTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
-    type("\x1b");
+    pty_.type("\x1b");
     waitForEvents(1);
     EXPECT_EQ(devices_.events,
               (std::vector<InputEvent>{bios::KeyPress{bios::scan::kEscape, false, 0}}));
@@ -136,7 +98,7 @@ TEST_F(TerminalHostTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
 
 TEST_F(TerminalHostTest, KeysWaitWhileTheKeyboardIsFull) {
     devices_.room = 1;
-    type("abc");
+    pty_.type("abc");
     waitForEvents(1);
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
     EXPECT_EQ(devices_.events.size(), 1u);
@@ -146,9 +108,8 @@ TEST_F(TerminalHostTest, KeysWaitWhileTheKeyboardIsFull) {
 }
 
 TEST_F(TerminalHostTest, OutputBeforeTheScreenIsTakenOverIsOrdinaryText) {
-    const std::uint8_t text[] = {'C', 'a', 'f', 0x82, '\r', '\n'};
-    EXPECT_TRUE(host_->writeStandardOutput(text));
-    EXPECT_NE(received().find("Café"), std::string::npos);
+    EXPECT_TRUE(host_->writeStandardOutput("Caf\x82\n"));
+    EXPECT_NE(pty_.received().find("Café"), std::string::npos);
     EXPECT_FALSE(host_->fullScreen());
 }
 
@@ -158,23 +119,21 @@ TEST_F(TerminalHostTest, TheFirstScreenWriteGoesFullScreenAndTheEndGivesTheTermi
     devices_.touched = true;
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
     ASSERT_TRUE(host_->fullScreen());
-    const std::string shown = received();
+    const std::string shown = pty_.received();
     EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
     EXPECT_NE(shown.find("\x1b[?1006h"), std::string::npos) << "mouse reports";
     EXPECT_NE(shown.find("╔═"), std::string::npos) << "the screen";
-    const std::uint8_t text[] = {'x'};
-    EXPECT_FALSE(host_->writeStandardOutput(text));
+    EXPECT_FALSE(host_->writeStandardOutput("x"));
 
     host_->finish();
-    const std::string after = received();
+    const std::string after = pty_.received();
     EXPECT_NE(after.find("\x1b[?1006l"), std::string::npos);
     EXPECT_NE(after.find("\x1b[?1000l"), std::string::npos);
     EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos);
-    termios now{};
-    tcgetattr(slave_, &now);
-    EXPECT_EQ(now.c_lflag, original_.c_lflag);
-    EXPECT_EQ(now.c_iflag, original_.c_iflag);
-    EXPECT_EQ(now.c_oflag, original_.c_oflag);
+    const termios now = pty_.modes();
+    EXPECT_EQ(now.c_lflag, pty_.originalModes().c_lflag);
+    EXPECT_EQ(now.c_iflag, pty_.originalModes().c_iflag);
+    EXPECT_EQ(now.c_oflag, pty_.originalModes().c_oflag);
 }
 
 TEST_F(TerminalHostTest, AWaitForTimeMovesTheClockWithRealTime) {
@@ -185,26 +144,25 @@ TEST_F(TerminalHostTest, AWaitForTimeMovesTheClockWithRealTime) {
 }
 
 TEST_F(TerminalHostTest, TheSpeakerBeeps) {
-    received();
+    pty_.received();
     devices_.speakerStarts = 1;
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
-    EXPECT_EQ(received(), "\a") << "one beep for each time the speaker starts";
+    EXPECT_EQ(pty_.received(), "\a") << "one beep for each time the speaker starts";
 }
 
 TEST_F(TerminalHostTest, AResizeBelowTheScreenSizeSaysSoAndBackRedraws) {
     devices_.touched = true;
     machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
-    received();
+    pty_.received();
     resizeTo(60, 20);
-    EXPECT_NE(received().find("too small"), std::string::npos);
+    EXPECT_NE(pty_.received().find("too small"), std::string::npos);
     resizeTo(80, 25);
-    EXPECT_NE(received().find("╔═"), std::string::npos);
+    EXPECT_NE(pty_.received().find("╔═"), std::string::npos);
 }
 
 TEST_F(TerminalHostTest, AWaitForInputWhenTheInputHasEndedIsAFault) {
-    close(master_);
-    master_ = -1;
+    pty_.closeKeyboard();
     EXPECT_THROW(waitForEvents(1), MachineFault);
 }
 

@@ -1,0 +1,114 @@
+// A booted PC in a terminal (a pseudo-terminal): keys typed reach INT 16h, the mouse INT 33h,
+// console output the terminal as text until the program draws, and the speaker beeps.
+
+#include "platform/host/terminal_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/host/pseudo_terminal.h"
+
+namespace platform::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TerminalSessionTest : public testing::Test {
+  protected:
+    TerminalSessionTest() {
+        regs_.ss = 0x9000;
+        regs_.sp = 0xFFFE;
+    }
+
+    static int useTerminalType(const char* type) { return setenv("TERM", type, 1); }
+
+    Registers call(std::uint8_t n, std::uint16_t ax) {
+        Registers r = regs_;
+        r.ax = ax;
+        pc_->machine().interrupt(n, r);
+        return r;
+    }
+
+    void drawOnScreen() {
+        call(0x10, 0x0200); // cursor to the top left
+        Registers r = regs_;
+        r.ax = 0x0941; // 'A'
+        r.bx = 0x001E; // yellow on blue
+        r.cx = 3;
+        pc_->machine().interrupt(0x10, r);
+    }
+
+    int terminalType_ = useTerminalType("xterm-256color"); // before the session reads it
+    PseudoTerminal pty_;
+    std::unique_ptr<Pc> pc_ = boot();
+    Registers regs_;
+    Machine::Context context_{pc_->machine(), regs_};
+    TerminalSession session_{*pc_, pty_.terminal(), pty_.terminal()};
+};
+
+TEST_F(TerminalSessionTest, KeysTypedReachTheKeyboardServices) {
+    pty_.type("\x1b[21;3~q\xc3\xa9\x1b");
+    EXPECT_EQ(call(0x16, 0x1000).ax, 0x7100) << "Alt+F10";
+    EXPECT_EQ(call(0x16, 0x1000).ax, 0x1071) << "q";
+    EXPECT_EQ(call(0x16, 0x1000).ax & 0xFF, 0x82) << "é, composed on the keypad";
+    EXPECT_EQ(call(0x16, 0x1000).ax, 0x011B) << "Escape, after its wait";
+}
+
+TEST_F(TerminalSessionTest, ConsoleOutputIsTextUntilTheProgramDraws) {
+    const std::string line = "Caf\x82\r\n";
+    session_.consoleOutput().write(
+        pc_->machine(), {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+    EXPECT_EQ(pty_.received(), "Café\r\n");
+    EXPECT_FALSE(session_.host().fullScreen());
+
+    // DOS puts console output on the screen through INT 29h; no DOS here, so a stand-in.
+    pc_->machine().setVector(0x29, pc_->machine().addRomRoutine(
+                                       "fast console output",
+                                       [](Machine& m, Registers& r) {
+                                           Registers teletype = r;
+                                           teletype.setAh(0x0E);
+                                           teletype.bx = 0;
+                                           m.interrupt(0x10, teletype);
+                                       },
+                                       Return::Iret));
+    drawOnScreen();
+    const std::string more = "xyz";
+    session_.consoleOutput().write(
+        pc_->machine(), {reinterpret_cast<const std::uint8_t*>(more.data()), more.size()});
+    EXPECT_TRUE(session_.host().fullScreen());
+    // Teletype output at the cursor, which writing the A's did not move.
+    EXPECT_EQ(pc_->screen().rowText(0).substr(0, 4), "xyz ") << "on the simulated screen";
+    call(0x16, 0x0100); // a look at the keyboard: the front end shows the screen meanwhile
+    const std::string shown = pty_.received();
+    EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos);
+    const auto drawn = shown.find("\x1b[0;93;44mAAA");
+    EXPECT_NE(drawn, std::string::npos) << "the screen as the program drew it: " << shown;
+    EXPECT_NE(shown.find("xyz", drawn), std::string::npos) << "then the output on it: " << shown;
+}
+
+TEST_F(TerminalSessionTest, MouseReportsMoveTheMouse) {
+    ASSERT_NE(pc_->mouse(), nullptr);
+    EXPECT_EQ(call(0x33, 0x0000).ax, 0xFFFF);
+    drawOnScreen();
+    call(0x16, 0x0100);
+    EXPECT_NE(pty_.received().find("\x1b[?1006h"), std::string::npos) << "mouse reports on";
+    pty_.type("\x1b[<0;11;6M");
+    call(0x16, 0x0100);
+    Registers r = call(0x33, 0x0003);
+    EXPECT_EQ(r.cx, 80) << "column 10";
+    EXPECT_EQ(r.dx, 40) << "row 5";
+    EXPECT_EQ(r.bx, 1) << "left button";
+    pty_.type("\x1b[<0;11;6m");
+    call(0x16, 0x0100);
+    EXPECT_EQ(call(0x33, 0x0003).bx, 0);
+}
+
+TEST_F(TerminalSessionTest, TheSpeakerBeeps) {
+    pty_.received();
+    pc_->timer().beep(regs_, 700, 100ms);
+    EXPECT_EQ(pty_.received(), "\a");
+}
+
+} // namespace
+} // namespace platform::host
