@@ -59,6 +59,17 @@ void Mouse::setTextCursor(std::uint8_t character, std::uint8_t attribute) {
     machine_.interrupt(kMouseInterrupt, r);
 }
 
+namespace {
+// Text modes report positions in a 640-wide virtual screen of 8x8 cells (16 wide in 40-column
+// modes).
+int cellColumn(std::uint16_t x, int columns) {
+    return x / (columns > 0 && columns <= 40 ? 16 : 8) + 1;
+}
+int cellRow(std::uint16_t y) {
+    return y / 8 + 1;
+}
+} // namespace
+
 Mouse::State Mouse::state(int columns) const {
     State s;
     if (!installed_) {
@@ -67,13 +78,25 @@ Mouse::State Mouse::state(int columns) const {
     Registers r = machine_.registers();
     r.ax = 0x0003;
     machine_.interrupt(kMouseInterrupt, r);
-    // Text modes report positions in a 640-wide virtual screen of 8x8 cells (16 wide in
-    // 40-column modes).
-    const int cellWidth = columns > 0 && columns <= 40 ? 16 : 8;
     s.buttons = r.bx;
-    s.col = r.cx / cellWidth + 1;
-    s.row = r.dx / 8 + 1;
+    s.col = cellColumn(r.cx, columns);
+    s.row = cellRow(r.dx);
     return s;
+}
+
+Mouse::Clicks Mouse::clicks(std::uint16_t function, int button, int columns) const {
+    Clicks c;
+    if (!installed_) {
+        return c;
+    }
+    Registers r = machine_.registers();
+    r.ax = function;
+    r.bx = static_cast<std::uint16_t>(button);
+    machine_.interrupt(kMouseInterrupt, r);
+    c.count = r.bx;
+    c.col = cellColumn(r.cx, columns);
+    c.row = cellRow(r.dx);
+    return c;
 }
 
 Mouse::Hidden::Hidden(Mouse* mouse) : mouse_(mouse) {

@@ -30,6 +30,17 @@ class Mouse {
     // Position and buttons now (function 03h), in cells of a screen `columns` wide.
     State state(int columns) const;
 
+    // Presses (or releases) of one button (0 left, 1 right, 2 middle) since the last call and
+    // where the last one happened (functions 05h and 06h), so that no click between two polls
+    // is lost.
+    struct Clicks {
+        int count = 0;
+        int col = 1;
+        int row = 1;
+    };
+    Clicks presses(int button, int columns) const { return clicks(0x0005, button, columns); }
+    Clicks releases(int button, int columns) const { return clicks(0x0006, button, columns); }
+
     // Keeps the mouse cursor off the screen while it lives, so that writes to video memory do
     // not mix with the cell the driver saved under it. Nested guards hide it once.
     class Hidden {
@@ -45,6 +56,7 @@ class Mouse {
 
   private:
     void call(std::uint16_t function) const;
+    Clicks clicks(std::uint16_t function, int button, int columns) const;
 
     Machine& machine_;
     bool installed_ = false;

@@ -42,21 +42,30 @@ void Toolkit::beep(int hertz, std::chrono::milliseconds length) {
 }
 
 std::optional<Event> Toolkit::pollMouse() {
-    const Mouse::State s = mouse_.state(screen_.width());
-    const std::uint16_t changed = s.buttons ^ buttons_;
-    for (std::uint16_t button : {1, 2, 4}) {
-        if ((changed & button) != 0) {
-            buttons_ ^= button;
-            Event e;
-            e.kind =
-                (s.buttons & button) != 0 ? Event::Kind::MousePress : Event::Kind::MouseRelease;
-            e.button = button;
-            e.row = s.row;
-            e.col = s.col;
-            return e;
+    if (mouseEvents_.empty()) {
+        const int columns = screen_.width();
+        for (const int button : {0, 1, 2}) {
+            for (const bool press : {true, false}) {
+                const Mouse::Clicks c =
+                    press ? mouse_.presses(button, columns) : mouse_.releases(button, columns);
+                if (c.count == 0) {
+                    continue;
+                }
+                Event e;
+                e.kind = press ? Event::Kind::MousePress : Event::Kind::MouseRelease;
+                e.button = static_cast<std::uint16_t>(1 << button);
+                e.row = c.row;
+                e.col = c.col;
+                mouseEvents_.push_back(e);
+            }
         }
     }
-    return std::nullopt;
+    if (mouseEvents_.empty()) {
+        return std::nullopt;
+    }
+    const Event e = mouseEvents_.front();
+    mouseEvents_.pop_front();
+    return e;
 }
 
 Event Toolkit::nextEvent(const KeyTable& keys) {
@@ -67,7 +76,12 @@ Event Toolkit::nextEvent(const KeyTable& keys) {
         e.command = keys.lookup(e.key);
         return e;
     }
+    // Polling the keyboard with no key waiting lets the machine idle until there is input of
+    // any kind, so this loop waits without spinning.
     for (;;) {
+        if (!mouseEvents_.empty()) {
+            return *pollMouse();
+        }
         if (const auto k = keyboard_.poll()) {
             Event e;
             e.key = *k;
@@ -77,8 +91,6 @@ Event Toolkit::nextEvent(const KeyTable& keys) {
         if (auto e = pollMouse()) {
             return *e;
         }
-        Registers context = machine_.registers();
-        machine_.idle(context, Wait{Wait::Kind::Input, {}});
     }
 }
 

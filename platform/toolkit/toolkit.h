@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <optional>
 
 #include "platform/machine/machine.h"
 #include "platform/toolkit/heap.h"
@@ -51,7 +53,7 @@ class Toolkit {
     Mouse mouse_;
     Screen screen_;
     Keyboard keyboard_;
-    std::uint16_t buttons_ = 0; // as last reported
+    std::deque<Event> mouseEvents_; // reported by the driver, not yet handed out
 };
 
 } // namespace platform::toolkit

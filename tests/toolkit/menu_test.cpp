@@ -296,3 +296,84 @@ TEST(MenuBuilding, TreesAreCheckedAsTheyAreBuilt) {
 
 } // namespace
 } // namespace platform::toolkit
+
+namespace platform::toolkit {
+namespace {
+
+class MenuMouseTest : public MenuTest {
+  protected:
+    MenuMouseTest() {
+        EXPECT_TRUE(toolkit_.mouse().installed());
+        menu_.keys().enableMouse(true);
+        toolkit_.mouse().setTextCursor(4, 0x4F);
+        toolkit_.mouse().show();
+    }
+    // A click on a screen cell (1-based).
+    void click(int row, int col, std::uint8_t button = drivers::button::kLeft) {
+        input_.add([=](Pc& pc) {
+            pc.mouse()->moveToCell(row - 1, col - 1);
+            pc.mouse()->setButtons(button);
+            pc.mouse()->setButtons(0);
+        });
+    }
+};
+
+TEST_F(MenuMouseTest, ClicksOpenFramesAndChooseItems) {
+    click(2, 11); // Options
+    input_.add([this](Pc&) { EXPECT_TRUE(frameShown(3)); });
+    click(4, 12); // Only
+    EXPECT_EQ(run(), command::kAccept);
+    EXPECT_EQ(menu_.choice(), 11);
+}
+
+TEST_F(MenuMouseTest, ClickOnAnOpenFrameBelowClosesTheOnesAbove) {
+    input_.text("fd");
+    click(4, 5); // New, in File, while Deep is open
+    EXPECT_EQ(run(), command::kAccept);
+    EXPECT_EQ(menu_.choice(), 1);
+    EXPECT_FALSE(frameShown(2));
+}
+
+TEST_F(MenuMouseTest, DisabledItemsRefuseClicks) {
+    menu_.setEnabled(20, false);
+    click(2, 19); // Go
+    input_.add([this](Pc&) { EXPECT_EQ(errors_, std::vector<int>{status::kDisabled}); });
+    input_.keys({Key::Escape});
+    EXPECT_EQ(run(), command::kEscape);
+}
+
+TEST_F(MenuMouseTest, ClickBesideTheMenuClosesItsFramesAndRightButtonIsEscape) {
+    input_.text("fd");
+    click(20, 60);
+    input_.add([this](Pc&) { EXPECT_EQ(menu_.openFrames(), std::vector<int>{0}); });
+    input_.keys({Key::Enter});
+    input_.add([this](Pc&) { EXPECT_TRUE(frameShown(1)); });
+    click(20, 60, drivers::button::kRight);
+    input_.add([this](Pc&) { EXPECT_FALSE(frameShown(1)); });
+    click(20, 60, drivers::button::kRight);
+    EXPECT_EQ(run(), command::kEscape);
+}
+
+TEST_F(MenuMouseTest, MouseCursorNeverLeavesStaleCellsBehind) {
+    toolkit_.screen().fill(toolkit_.screen().whole(), 0xB0, 0x07);
+    input_.add([](Pc& pc) { pc.mouse()->moveToCell(4, 4); }); // row 5, column 5: inside File
+    input_.text("f");
+    input_.add([](Pc& pc) { pc.mouse()->moveToCell(20, 70); });
+    input_.add([this](Pc&) {
+        EXPECT_EQ(text(5, 4, 4), "Next");
+        EXPECT_EQ(attr(5, 5), 0x17);
+    });
+    input_.keys({Key::Escape});
+    input_.add([](Pc& pc) { pc.mouse()->moveToCell(4, 4); });
+    input_.add([this](Pc&) { EXPECT_EQ(character(4, 6), 0xB0) << "the desktop is back"; });
+    input_.add([](Pc& pc) { pc.mouse()->moveToCell(20, 70); });
+    input_.add([this](Pc&) {
+        EXPECT_EQ(character(5, 5), 0xB0);
+        EXPECT_EQ(attr(5, 5), 0x07);
+    });
+    input_.keys({Key::Escape});
+    EXPECT_EQ(run(), command::kEscape);
+}
+
+} // namespace
+} // namespace platform::toolkit
