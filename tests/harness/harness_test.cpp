@@ -252,6 +252,90 @@ TEST(Harness, ProgramsRunOneAfterAnotherAndFilesStay) {
     EXPECT_EQ(pc.readFile("ROBOTS/HUNTER.CV"), "PROGRAM Hunter;");
 }
 
+// The shape of a pop-up: a resident program sees its hot key in INT 09h and, when DOS waits for
+// the keyboard (INT 28h), runs another program through EXEC on top of the waiting one.
+TEST(Harness, AResidentProgramPopsUpFromDosIdleAndRunsAProgram) {
+    Harness pc;
+    auto request = std::make_shared<bool>(false);
+    pc.install("POPPER.COM", [request](dos::Process& p) {
+        Machine& m = p.machine();
+        const std::uint16_t psp = p.psp();
+        const FarPtr keyboardHook{p.imageSegment(), 0x00};
+        const FarPtr idleHook{p.imageSegment(), 0x08};
+        const FarPtr name{p.imageSegment(), 0x10};
+        const FarPtr block{p.imageSegment(), 0x20};
+        dos::writeAsciiz(m.memory(), name, "C:\\SHELL.COM");
+        m.memory().fill(block.linear(), 14, 0);
+        const FarPtr previousKeyboard = m.vector(0x09);
+        const FarPtr previousIdle = m.vector(0x28);
+        m.placeStub(keyboardHook, m.addRoutine(
+                                      "hot key",
+                                      [=](Machine& mm, Registers& r) {
+                                          const std::uint8_t scan = mm.ports().in8(0x60);
+                                          const std::uint8_t shift =
+                                              mm.memory().read8(0x417) & 0x0F;
+                                          if (scan == 0x44 && shift == modifier::kAlt) {
+                                              *request = true;
+                                              mm.ports().out8(0x20, 0x20);
+                                              return;
+                                          }
+                                          mm.jumpFar(previousKeyboard, r);
+                                      },
+                                      Return::Iret, 0, psp));
+        m.placeStub(idleHook, m.addRoutine(
+                                  "pop up",
+                                  [=](Machine& mm, Registers& r) {
+                                      if (*request) {
+                                          *request = false;
+                                          Registers x = r;
+                                          x.ax = 0x5100;
+                                          mm.interrupt(0x21, x);
+                                          const std::uint16_t interrupted = x.bx;
+                                          x.ax = 0x5000;
+                                          x.bx = psp;
+                                          mm.interrupt(0x21, x);
+                                          x.ax = 0x4B00;
+                                          x.ds = name.segment;
+                                          x.dx = name.offset;
+                                          x.es = block.segment;
+                                          x.bx = block.offset;
+                                          mm.interrupt(0x21, x);
+                                          x.ax = 0x5000;
+                                          x.bx = interrupted;
+                                          mm.interrupt(0x21, x);
+                                      }
+                                      mm.jumpFar(previousIdle, r);
+                                  },
+                                  Return::Iret, 0, psp));
+        m.setVector(0x09, keyboardHook);
+        m.setVector(0x28, idleHook);
+        call(p, 0x21, 0x3100, [](Registers& r) { r.dx = 0x20; });
+        return 1;
+    });
+    pc.install("SHELL.COM", [](dos::Process& p) {
+        print(p, "in the shell\r\n");
+        readKey(p);
+        return 0;
+    });
+    pc.install("FRONT.EXE", [](dos::Process& p) {
+        call(p, 0x21, 0x4A00, [&](Registers& r) {
+            r.es = p.psp();
+            r.bx = 0x1100;
+        });
+        return call(p, 0x21, 0x0800).al();
+    });
+    pc.start("POPPER.COM");
+    ASSERT_EQ(pc.exitCode(), 0);
+    pc.start("FRONT.EXE");
+    pc.press(Key::F10, modifier::kAlt);
+    EXPECT_EQ(pc.output(), "in the shell\n");
+    ASSERT_TRUE(pc.running());
+    pc.press(Key::Enter); // ends the shell; the front program still waits
+    ASSERT_TRUE(pc.running());
+    pc.type("x");
+    EXPECT_EQ(pc.exitCode(), 'x');
+}
+
 TEST(Harness, StandardOutputOnTheScreen) {
     Harness pc;
     pc.echoOutputToScreen(true);
