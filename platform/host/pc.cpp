@@ -7,7 +7,14 @@
 namespace platform::host {
 
 void TerminalConsole::write(Machine& machine, std::span<const std::uint8_t> bytes) {
-    if (!host_.writeStandardOutput(bytes)) {
+    if (host_.fullScreen()) {
+        screen_.write(machine, bytes);
+        return;
+    }
+    // Host text has host line ends, whether it goes to the terminal or into a pipe.
+    const std::string text = lineEnds_.convert(bytes);
+    if (!host_.writeStandardOutput(
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
         screen_.write(machine, bytes);
     }
 }

@@ -19,8 +19,9 @@
 
 namespace platform::host {
 
-// Console output for a terminal front end: host text while the front end is an ordinary
-// command-line program, the simulated screen (through INT 29h) once it is full-screen.
+// Console output for a terminal front end: host text (CR LF as a host line end) while the front
+// end is an ordinary command-line program, the simulated screen (through INT 29h) once it is
+// full-screen.
 class TerminalConsole final : public dos::ConsoleOutput {
   public:
     explicit TerminalConsole(TerminalHost& host) : host_(host) {}
@@ -28,6 +29,7 @@ class TerminalConsole final : public dos::ConsoleOutput {
 
   private:
     TerminalHost& host_;
+    dos::LineEndConverter lineEnds_;
     dos::ScreenConsoleOutput screen_;
 };
 
