@@ -13,25 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/devices.h"
 #include "platform/host/runner.h"
-#include "platform/host/terminal_host.h"
 
 namespace platform::host {
-
-// Console output for a terminal front end: host text (CR LF as a host line end) while the front
-// end is an ordinary command-line program, the simulated screen (through INT 29h) once it is
-// full-screen.
-class TerminalConsole final : public dos::ConsoleOutput {
-  public:
-    explicit TerminalConsole(TerminalHost& host) : host_(host) {}
-    void write(Machine& machine, std::span<const std::uint8_t> bytes) override;
-
-  private:
-    TerminalHost& host_;
-    dos::LineEndConverter lineEnds_;
-    dos::ScreenConsoleOutput screen_;
-};
 
 // The exit code of a run that a machine fault ended, or that DOS could not start.
 constexpr int kMachineFaultExitCode = 255;
