@@ -482,3 +482,97 @@ TEST_F(DosTest, NotReadyDriveRaisesACriticalError) {
 
 } // namespace
 } // namespace platform::dos
+
+namespace platform::dos {
+namespace {
+
+TEST_F(DosTest, ParseFileNameIntoAnFcb) {
+    struct Case {
+        const char* text;
+        std::uint8_t options;
+        std::uint8_t result;    // AL
+        const char* fcbName;    // the 11 bytes after the drive byte
+        std::uint8_t drive;     // the drive byte
+        std::uint16_t consumed; // how far SI moved
+    };
+    const Case cases[] = {
+        {"CMDLINE.BAT rest", 0x01, 0, "CMDLINE BAT", 0, 11},
+        {" /C CMDLINE", 0x01, 0, "           ", 0, 1}, // a switch ends the name
+        {"c:*.cv", 0x00, 1, "????????CV ", 3, 6},
+        {"a?c", 0x00, 1, "A?C        ", 0, 3},
+        {"q:x", 0x00, 0xFF, "X          ", 17, 3},
+    };
+    run([&](Process& p) {
+        Caller dos(p);
+        Memory& m = p.machine().memory();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            const FarPtr text = dos.put(c.text, 0x100);
+            const FarPtr fcb = dos.buffer(0x200);
+            m.fill(fcb.linear(), 16, 0);
+            const Registers r =
+                dos.call(static_cast<std::uint16_t>(0x2900 | c.options), [&](Registers& x) {
+                    x.ds = text.segment;
+                    x.si = text.offset;
+                    x.es = fcb.segment;
+                    x.di = fcb.offset;
+                });
+            EXPECT_EQ(r.al(), c.result);
+            EXPECT_EQ(m.read8(fcb), c.drive);
+            EXPECT_EQ(dos.text(fcb + 1, 11), c.fcbName);
+            EXPECT_EQ(r.si - text.offset, c.consumed);
+        }
+        return 0;
+    });
+}
+
+TEST_F(DosTest, DrivesNamesAndFileTimes) {
+    writeHostFile("SUB/OLD.TXT", "x");
+    run([&](Process& p) {
+        Caller dos(p);
+        EXPECT_EQ(dos.call(0x1900).al(), 2); // C:
+        EXPECT_EQ(dos.call(0x0E00, [](Registers& r) { r.setDl(2); }).al(), 26);
+        // The canonical name of a relative name, in the current directory.
+        EXPECT_FALSE(dos.withName(0x3B00, "sub").carry());
+        const FarPtr into = dos.buffer(0x300);
+        const FarPtr from = dos.put("..\\sub\\old.txt", 0x100);
+        EXPECT_FALSE(dos.call(0x6000,
+                              [&](Registers& r) {
+                                  r.ds = from.segment;
+                                  r.si = from.offset;
+                                  r.es = into.segment;
+                                  r.di = into.offset;
+                              })
+                         .carry());
+        EXPECT_EQ(readAsciiz(p.machine().memory(), into), "C:\\SUB\\OLD.TXT");
+        // Create-new refuses an existing file.
+        EXPECT_EQ(outcome(dos.withName(0x5B00, "old.txt", [](Registers& r) { r.cx = 0; })).ax, 80);
+        // A file's date and time, set and read back; input status at the end of the file.
+        const std::uint16_t h = dos.withName(0x3D02, "old.txt").ax;
+        const std::uint16_t time = (10 << 11) | (30 << 5) | 5;
+        const std::uint16_t date = ((1994 - 1980) << 9) | (6 << 5) | 15;
+        EXPECT_FALSE(dos.call(0x5701,
+                              [&](Registers& r) {
+                                  r.bx = h;
+                                  r.cx = time;
+                                  r.dx = date;
+                              })
+                         .carry());
+        dos.call(0x3E00, [&](Registers& r) { r.bx = h; });
+        const std::uint16_t again = dos.withName(0x3D00, "old.txt").ax;
+        const Registers stamp = dos.call(0x5700, [&](Registers& r) { r.bx = again; });
+        EXPECT_EQ(stamp.cx, time);
+        EXPECT_EQ(stamp.dx, date);
+        EXPECT_EQ(dos.call(0x4406, [&](Registers& r) { r.bx = again; }).al(), 0xFF);
+        dos.call(0x4202, [&](Registers& r) {
+            r.bx = again;
+            r.cx = 0;
+            r.dx = 0;
+        });
+        EXPECT_EQ(dos.call(0x4406, [&](Registers& r) { r.bx = again; }).al(), 0x00);
+        return 0;
+    });
+}
+
+} // namespace
+} // namespace platform::dos
