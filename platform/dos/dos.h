@@ -78,6 +78,9 @@ class Dos {
     void setConsoleOutput(ConsoleOutput* output);
     ConsoleOutput& consoleOutput() { return *console_; }
 
+    // How EXEC runs an executable host file that is not a registered program.
+    void setHostProgramRunner(HostProgramRunner runner) { hostPrograms_ = std::move(runner); }
+
     HostDrive* drive(char letter);
     // The host object a DOS name stands for, resolved as DOS would for the current program.
     std::optional<std::filesystem::path> hostPath(std::string_view dosName);
@@ -208,6 +211,8 @@ class Dos {
     void freeMemory(Registers& r);
     void resizeMemory(Registers& r);
     void exec(Registers& r);
+    // EXEC of an executable host file; false when the name is none.
+    bool execHostProgram(Registers& r, const DosPath& path, HostDrive& drive);
     [[noreturn]] void terminate(std::uint8_t exitCode, TerminationType type,
                                 std::uint16_t keepParagraphs = 0);
     void endProgram(const ProgramEnd& end);
@@ -232,6 +237,7 @@ class Dos {
     std::vector<std::uint16_t> running_; // PSPs of the programs EXEC is running, innermost last
     std::chrono::seconds timeOffset_{0}; // set by functions 2Bh and 2Dh
     std::int64_t bootSeconds_ = 0;
+    HostProgramRunner hostPrograms_ = runHostProgram;
 };
 
 } // namespace platform::dos

@@ -1,6 +1,11 @@
 // DOS: memory blocks, programs and their ends (functions 00h, 31h, 48h-4Ch, INT 20h, 27h).
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 
@@ -18,9 +23,13 @@ std::string Process::commandTail() const {
 }
 
 std::vector<std::string> Process::arguments() const {
+    return splitArguments(commandTail());
+}
+
+std::vector<std::string> splitArguments(std::string_view tail) {
     std::vector<std::string> out;
     std::string current;
-    for (const char c : commandTail()) {
+    for (const char c : tail) {
         if (c == ' ' || c == '\t') {
             if (!current.empty()) {
                 out.push_back(std::move(current));
@@ -126,7 +135,9 @@ void Dos::exec(Registers& r) {
     const DosPath* p = &target->path;
     const Program* program = p->isRoot() ? nullptr : programs_.find(p->last());
     if (program == nullptr) {
-        fail(r, DosError::FileNotFound);
+        if (!execHostProgram(r, *p, *target->drive)) {
+            fail(r, DosError::FileNotFound);
+        }
         return;
     }
 
@@ -166,15 +177,7 @@ void Dos::exec(Registers& r) {
         FarPtr{m.read16(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 2)}), m.read16(r.sssp())});
     child.setBreakAddress(machine_.vector(0x23));
     child.setCriticalErrorAddress(machine_.vector(0x24));
-    const FarPtr tail = m.readFar(parameters + 2);
-    if (!tail.isNull()) {
-        const std::uint8_t length = std::min<std::uint8_t>(m.read8(tail), 126);
-        std::string text;
-        for (std::uint16_t i = 0; i < length; ++i) {
-            text.push_back(static_cast<char>(m.read8(tail + static_cast<std::uint16_t>(1 + i))));
-        }
-        child.setCommandTail(text.substr(0, text.find('\r')));
-    }
+    child.setCommandTail(readCommandTail(m, m.readFar(parameters + 2)));
     for (const auto& [field, offset] : {std::pair{6, Psp::kFcb1}, std::pair{10, Psp::kFcb2}}) {
         const FarPtr fcb = m.readFar(parameters + static_cast<std::uint16_t>(field));
         if (!fcb.isNull()) {
@@ -230,6 +233,67 @@ void Dos::exec(Registers& r) {
     }
     endProgram(end);
     succeed(r);
+}
+
+bool Dos::execHostProgram(Registers& r, const DosPath& path, HostDrive& onDrive) {
+    if (path.isRoot() || deviceNamed(path) != nullptr) {
+        return false;
+    }
+    auto found = onDrive.resolve(path);
+    const auto* host = std::get_if<std::filesystem::path>(&found);
+    struct stat st {};
+    if (host == nullptr || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & S_IXUSR) == 0) {
+        return false;
+    }
+    Memory& m = machine_.memory();
+    HostProgram program;
+    program.path = *host;
+    program.arguments = splitArguments(readCommandTail(m, m.readFar(r.esbx() + 2)));
+    DosPath current;
+    current.drive = static_cast<char>('A' + dataArea().currentDrive());
+    current.components = currentDirectories_[static_cast<std::size_t>(current.drive - 'A')];
+    if (HostDrive* d = drive(current.drive)) {
+        if (auto dir = d->resolve(current); std::holds_alternative<std::filesystem::path>(dir)) {
+            program.workingDirectory = std::get<std::filesystem::path>(dir);
+        }
+    }
+    int exitCode = 0;
+    {
+        InDosHold outside(*this, -1);
+        exitCode = hostPrograms_(program);
+    }
+    dataArea().setReturnCode(static_cast<std::uint16_t>(exitCode & 0xFF));
+    succeed(r);
+    return true;
+}
+
+int runHostProgram(const HostProgram& program) {
+    std::vector<std::string> words{program.path.string()};
+    words.insert(words.end(), program.arguments.begin(), program.arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return 255;
+    }
+    if (child == 0) {
+        if (!program.workingDirectory.empty() && ::chdir(program.workingDirectory.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return 255;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 std::variant<std::uint8_t, DosError> Dos::run(std::string_view program, std::string_view tail) {

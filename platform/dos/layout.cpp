@@ -38,16 +38,7 @@ void Psp::setHandle(std::uint16_t h, std::uint8_t file) {
 }
 
 std::string Psp::commandTail() const {
-    const std::uint8_t length = std::min<std::uint8_t>(byte(kCommandTail), 126);
-    std::string s;
-    for (std::uint16_t i = 0; i < length; ++i) {
-        const auto c = byte(static_cast<std::uint16_t>(kCommandTail + 1 + i));
-        if (c == '\r') {
-            break;
-        }
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
+    return readCommandTail(*memory_, base_ + kCommandTail);
 }
 
 void Psp::setCommandTail(std::string_view tail) {
@@ -78,6 +69,22 @@ void Psp::initialise(std::uint16_t top, std::uint16_t parentPsp, std::uint16_t e
     setText(kFcb1 + 1, 11, "", ' ');
     setText(kFcb2 + 1, 11, "", ' ');
     setCommandTail("");
+}
+
+std::string readCommandTail(const Memory& memory, FarPtr tail) {
+    std::string text;
+    if (tail.isNull()) {
+        return text;
+    }
+    const std::uint8_t length = std::min<std::uint8_t>(memory.read8(tail), 126);
+    for (std::uint16_t i = 0; i < length; ++i) {
+        const auto c = static_cast<char>(memory.read8(tail + static_cast<std::uint16_t>(1 + i)));
+        if (c == '\r') {
+            break;
+        }
+        text.push_back(c);
+    }
+    return text;
 }
 
 std::string readAsciiz(const Memory& memory, FarPtr at, std::size_t max) {

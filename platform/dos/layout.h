@@ -324,6 +324,8 @@ std::string environmentVariable(const Memory& memory, std::uint16_t segment, std
 // The strings of an environment block, without the program name after them.
 std::string environmentStrings(const Memory& memory, std::uint16_t segment);
 std::string readAsciiz(const Memory& memory, FarPtr at, std::size_t max = 128);
+// The command tail a length byte at `tail` introduces (null: none), without its CR.
+std::string readCommandTail(const Memory& memory, FarPtr tail);
 void writeAsciiz(Memory& memory, FarPtr at, std::string_view s);
 
 } // namespace platform::dos

@@ -4,6 +4,7 @@
 // runs the entry on the host stack with the program's own registers as the machine's context.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -46,6 +47,9 @@ class Process {
     std::string path_;
 };
 
+// A command tail split at blanks and tabs, as DOS programs split it.
+std::vector<std::string> splitArguments(std::string_view tail);
+
 // The entry returns the exit code, as if the program ended with function 4Ch.
 using ProgramEntry = std::function<int(Process&)>;
 
@@ -69,6 +73,19 @@ class ProgramRegistry {
   private:
     std::map<std::string, Program, std::less<>> programs_;
 };
+
+// A program of the host that EXEC found on a drive: an executable host file that is not a
+// registered program (the battle program, for one).
+struct HostProgram {
+    std::filesystem::path path;
+    std::vector<std::string> arguments;     // the command tail split at blanks
+    std::filesystem::path workingDirectory; // the host directory of the DOS current directory
+};
+// Runs a host program and returns its exit code. The default runs it as a child process with
+// the host's standard input, output and environment and waits for it; a terminal front end
+// wraps it to hand the terminal over and take it back.
+using HostProgramRunner = std::function<int(const HostProgram&)>;
+int runHostProgram(const HostProgram& program);
 
 enum class TerminationType : std::uint8_t {
     Normal = 0,

@@ -155,6 +155,13 @@ class Caller {
         return s;
     }
     FarPtr buffer(std::uint16_t offset = 0x1000) { return {process_.imageSegment(), offset}; }
+    // Gives back the memory beyond the first 68 KiB, as a program does before it starts others.
+    void keepOnlyWhatIsNeeded() {
+        call(0x4A00, [&](Registers& r) {
+            r.es = process_.psp();
+            r.bx = 0x1100;
+        });
+    }
 
   private:
     Process& process_;

@@ -333,10 +333,7 @@ TEST_F(DosTest, HandlesAreDuplicatedAndInheritedUnlessPrivate) {
                          }});
     run([&](Process& p) {
         Caller dos(p);
-        dos.call(0x4A00, [&](Registers& r) {
-            r.es = p.psp();
-            r.bx = 0x1100;
-        });
+        dos.keepOnlyWhatIsNeeded();
         const std::uint16_t shared = dos.withName(0x3D00, "A.TXT").ax;
         const std::uint16_t own = dos.withName(0x3D80, "A.TXT").ax;
         EXPECT_EQ(shared, 5);

@@ -86,10 +86,7 @@ TEST_F(DosTest, NestedProgramsEndBackIntoTheirParent) {
                          }});
     const int code = run([&](Process& p) {
         Caller dos(p);
-        dos.call(0x4A00, [&](Registers& r) {
-            r.es = p.psp();
-            r.bx = 0x1100;
-        });
+        dos.keepOnlyWhatIsNeeded();
         const FarPtr name = dos.put("C:\\CHILD.EXE", 0x100);
         const FarPtr tail = dos.put("\x04 abc\r", 0x200);
         const FarPtr block{p.imageSegment(), 0x300};
@@ -246,10 +243,7 @@ TEST_F(DosTest, InDosIsRaisedInsideDosAndLoweredOnEveryWayOut) {
                          }});
     run([&](Process& p) {
         Caller dos(p);
-        dos.call(0x4A00, [&](Registers& r) {
-            r.es = p.psp();
-            r.bx = 0x1100;
-        });
+        dos.keepOnlyWhatIsNeeded();
         EXPECT_EQ(m.read8(inDos), 0);
         const Registers where = dos.call(0x3400);
         EXPECT_EQ((FarPtr{where.es, where.bx}), inDos);
@@ -350,6 +344,68 @@ TEST_F(DosTest, VectorsDateTimeAndVersion) {
         EXPECT_EQ(dos.call(0x3300).dl(), 1);
         return 0;
     });
+}
+
+} // namespace
+} // namespace platform::dos
+
+namespace platform::dos {
+namespace {
+
+// EXEC of a name that is no registered program but an executable host file on the drive.
+TEST_F(DosTest, HostProgramsRunWithTheirArgumentsInTheCurrentDirectory) {
+    writeHostFile("ROBOTS/BATTLE", "#!/bin/sh\necho \"$@\" > ARGS.TXT\nexit 7\n");
+    std::filesystem::permissions(directory.path() / "ROBOTS/BATTLE",
+                                 std::filesystem::perms::owner_all);
+    writeHostFile("ROBOTS/PLAIN.TXT", "not a program");
+    run([&](Process& p) {
+        Caller dos(p);
+        dos.keepOnlyWhatIsNeeded();
+        EXPECT_FALSE(dos.withName(0x3B00, "ROBOTS").carry());
+        auto exec = [&](const char* name, const char* tail) {
+            const FarPtr text = dos.put(tail, 0x200);
+            const FarPtr block{p.imageSegment(), 0x300};
+            p.machine().memory().fill(block.linear(), 14, 0);
+            p.machine().memory().writeFar(block + 2, text);
+            return dos.withName(0x4B00, name, [&](Registers& r) {
+                r.es = block.segment;
+                r.bx = block.offset;
+            });
+        };
+        EXPECT_FALSE(exec("battle", "\x10 HUNTER  SNIPER\r").carry());
+        EXPECT_EQ(dos.call(0x4D00).ax, 7);
+        EXPECT_EQ(exec("PLAIN.TXT", "\x00\r").ax, 2);
+        return 0;
+    });
+    EXPECT_EQ(readHostFile("ROBOTS/ARGS.TXT"), "HUNTER SNIPER\n");
+}
+
+TEST_F(DosTest, AFrontEndCanTakeOverHostPrograms) {
+    writeHostFile("BATTLE", "#!/bin/sh\nexit 1\n");
+    std::filesystem::permissions(directory.path() / "BATTLE", std::filesystem::perms::owner_all);
+    std::vector<std::string> seen;
+    dos().setHostProgramRunner([&](const HostProgram& program) {
+        seen.push_back(program.path.filename().string());
+        for (const auto& a : program.arguments) {
+            seen.push_back(a);
+        }
+        return 3;
+    });
+    run([&](Process& p) {
+        Caller dos(p);
+        dos.keepOnlyWhatIsNeeded();
+        const FarPtr block{p.imageSegment(), 0x300};
+        p.machine().memory().fill(block.linear(), 14, 0);
+        EXPECT_FALSE(dos.withName(0x4B00, "C:\\BATTLE",
+                                  [&](Registers& r) {
+                                      r.es = block.segment;
+                                      r.bx = block.offset;
+                                  })
+                         .carry());
+        EXPECT_EQ(dos.call(0x4D00).al(), 3);
+        return 0;
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{"BATTLE"});
 }
 
 } // namespace
