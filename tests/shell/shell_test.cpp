@@ -106,6 +106,17 @@ class ShellTest : public ::testing::Test {
         ASSERT_TRUE(pc_.ended());
         EXPECT_EQ(pc_.exitCode(), 0);
     }
+    // The attribute of the cell that shows the mouse cursor (character 4), or 0.
+    std::uint8_t mouseCursorAttr() const {
+        for (int row = 1; row <= 25; ++row) {
+            for (int col = 1; col <= 80; ++col) {
+                if (character(row, col) == 4) {
+                    return attr(row, col);
+                }
+            }
+        }
+        return 0;
+    }
     std::string lastCall() const { return calls_.empty() ? "" : calls_.back(); }
 
     Harness pc_;
@@ -124,6 +135,7 @@ TEST_F(ShellTest, StartsWithTheMenuAndNoFileOpen) {
     EXPECT_EQ(attr(10, 40), 0x07);
     EXPECT_EQ(helpLine(), "Various operations on Robot files (Load, Save, Print, etc.)");
     EXPECT_EQ(attr(25, 1), 0x1E);
+    EXPECT_EQ(mouseCursorAttr(), 0x4F);
     EXPECT_TRUE(calls_.empty()) << calls_.front();
     expectFileCommands(false);
     pc_.type("et");
@@ -275,6 +287,18 @@ TEST_F(ShellTest, EscapeOnTheBarQuitsOnlyWithQuitHighlighted) {
     EXPECT_EQ(pc_.exitCode(), 0);
 }
 
+TEST_F(ShellTest, MouseChoosesFromTheMenu) {
+    start();
+    pc_.click(2 - 1, 10 - 1); // Edit on the bar
+    EXPECT_EQ(helpLine(), "Edit current robot's options (i.e., .CFG options)")
+        << "the highlight starts on the first item that can be chosen";
+    pc_.click(6 - 1, 12 - 1); // Test Compile
+    EXPECT_EQ(lastCall(), "TestCompile NONAME.CV");
+    pc_.click(2 - 1, 45 - 1); // Quit
+    ASSERT_TRUE(pc_.ended());
+    EXPECT_EQ(pc_.exitCode(), 0);
+}
+
 TEST_F(ShellTest, F1ShowsTheHelpFileWhenThereIsOne) {
     start();
     pc_.press(Key::F1);
@@ -344,6 +368,7 @@ TEST_F(MonochromeShellTest, MonochromeScreenGetsMonochromeAttributes) {
     EXPECT_EQ(attr(25, 1), 0x07) << "help line";
     EXPECT_EQ(attr(2, 3), 0x70) << "highlighted item";
     EXPECT_EQ(attr(2, 9), 0x0F) << "hot key";
+    EXPECT_EQ(mouseCursorAttr(), 0x70);
     quit();
 }
 
