@@ -1,5 +1,6 @@
 #include "platform/host/terminal_session.h"
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -98,10 +99,26 @@ class TerminalSession::Devices final : public HostDevices {
     bool touched_ = false;
 };
 
+namespace {
+
+TerminalHostOptions optionsFor(Pc& pc) {
+    TerminalHostOptions options;
+    options.mouse = pc.mouse() != nullptr;
+    // ESCDELAY, in milliseconds, is how long terminal programs wait after a lone Escape.
+    if (const char* delay = std::getenv("ESCDELAY")) {
+        const int ms = std::atoi(delay);
+        if (ms > 0 && ms <= 10000) {
+            options.escapeDelay = std::chrono::milliseconds(ms);
+        }
+    }
+    return options;
+}
+
+} // namespace
+
 TerminalSession::TerminalSession(Pc& pc, int in, int out)
     : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc)),
-      host_(std::make_unique<TerminalHost>(terminal_, *devices_,
-                                           TerminalHostOptions{.mouse = pc.mouse() != nullptr})),
+      host_(std::make_unique<TerminalHost>(terminal_, *devices_, optionsFor(pc))),
       console_(*host_), previousHandler_(pc.machine().idleHandler()) {
     pc.machine().setIdleHandler(host_.get());
 }
