@@ -85,6 +85,10 @@ void ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::
         if (cursorRow_ != image.cursorRow || cursorColumn_ != image.cursorColumn) {
             moveTo(image.cursorRow, image.cursorColumn, out);
         }
+        if (cursorShapes_ && cursorBlock_ != image.cursorBlock) {
+            out += image.cursorBlock ? "\x1b[1 q" : "\x1b[3 q"; // blinking, as the PC's
+            cursorBlock_ = image.cursorBlock;
+        }
         if (cursorShown_ != true) {
             out += "\x1b[?25h";
             cursorShown_ = true;
@@ -98,6 +102,7 @@ void ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::
 void ScreenRenderer::redrawAll(std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     pen_.reset();
+    cursorBlock_.reset();
     cursorRow_ = 0;
     cursorColumn_ = 0;
     shown_.assign(static_cast<std::size_t>(columns_ * rows_), Cell{});

@@ -26,6 +26,7 @@ struct TextImage {
     int cursorRow = 0;
     int cursorColumn = 0;
     bool cursorVisible = true;
+    bool cursorBlock = false; // a block cursor (insert mode, say) rather than an underline
 
     Cell& at(int row, int column) {
         return cells[static_cast<std::size_t>(row * columns + column)];
@@ -55,7 +56,9 @@ class ScreenRenderer {
   public:
     // `brightColours`: the terminal has sixteen foreground and background colours (SGR 90-97
     // and 100-107). Without them, bright foregrounds are bold and backgrounds are never bright.
-    explicit ScreenRenderer(bool brightColours = true) : brightColours_(brightColours) {}
+    // `cursorShapes`: the terminal sets its cursor's shape (DECSCUSR).
+    explicit ScreenRenderer(bool brightColours = true, bool cursorShapes = false)
+        : brightColours_(brightColours), cursorShapes_(cursorShapes) {}
 
     // Appends to `out` what brings the terminal from what it shows to `image`. A terminal
     // smaller than the image gets a message that says so instead.
@@ -75,6 +78,7 @@ class ScreenRenderer {
     std::string shortestMove(int row, int column) const;
 
     bool brightColours_;
+    bool cursorShapes_;
     bool valid_ = false;
     bool tooSmallShown_ = false;
     TerminalSize terminal_;
@@ -85,6 +89,7 @@ class ScreenRenderer {
     int cursorRow_ = -1;           // the terminal's cursor; -1 when not known
     int cursorColumn_ = -1;        // -1 also after the last column, where a wrap is pending
     std::optional<bool> cursorShown_;
+    std::optional<bool> cursorBlock_;
 };
 
 } // namespace platform::host

@@ -50,6 +50,9 @@ std::string Terminal::leaveFullScreenBytes() const {
         bytes += kMouseOff;
     }
     bytes += terminfo_.showCursor;
+    if (terminfo_.cursorShapes) {
+        bytes += "\x1b[0 q"; // the terminal's own cursor shape
+    }
     if (terminfo_.leaveAlternateScreen.empty()) {
         bytes += "\x1b[H\x1b[2J"; // no alternate screen: leave a clean one
     } else {

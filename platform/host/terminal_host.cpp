@@ -40,7 +40,8 @@ std::string terminalText(std::span<const std::uint8_t> bytes) {
 
 TerminalHost::TerminalHost(Terminal& terminal, HostDevices& devices, TerminalHostOptions options)
     : terminal_(terminal), devices_(devices), options_(options),
-      renderer_(terminal.brightColours()), decoder_(terminal.terminfo().keys) {}
+      renderer_(terminal.brightColours(), terminal.terminfo().cursorShapes),
+      decoder_(terminal.terminfo().keys) {}
 
 TerminalHost::~TerminalHost() {
     finish();

@@ -42,6 +42,8 @@ class TerminalSession::Devices final : public HostDevices {
         image.cursorRow = cursor.row;
         image.cursorColumn = cursor.column;
         image.cursorVisible = cursor.visible;
+        // A cursor over half the cell or more is a block, as insert mode shows it.
+        image.cursorBlock = (cursor.endLine - cursor.startLine + 1) * 2 >= screen.characterHeight();
     }
 
     bool screenTouched() override {
@@ -118,8 +120,8 @@ TerminalHostOptions optionsFor(Pc& pc) {
 
 TerminalSession::TerminalSession(Pc& pc, int in, int out)
     : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc)),
-      host_(std::make_unique<TerminalHost>(terminal_, *devices_, optionsFor(pc))),
-      console_(*host_), previousHandler_(pc.machine().idleHandler()) {
+      host_(std::make_unique<TerminalHost>(terminal_, *devices_, optionsFor(pc))), console_(*host_),
+      previousHandler_(pc.machine().idleHandler()) {
     pc.machine().setIdleHandler(host_.get());
 }
 

@@ -30,6 +30,7 @@ TerminfoEntry loadTerminfo(int fd) {
     entry.hideCursor = stringCapability("civis").value_or(entry.hideCursor);
     entry.showCursor = stringCapability("cnorm").value_or(entry.showCursor);
     entry.colours = tigetnum("colors");
+    entry.cursorShapes = stringCapability("Ss").has_value();
     for (const KeyCapability& capability : keyCapabilities()) {
         if (auto bytes = stringCapability(capability.name.c_str())) {
             entry.keys.push_back({*bytes, capability.key});

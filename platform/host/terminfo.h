@@ -17,6 +17,7 @@ struct TerminfoEntry {
     std::string hideCursor = "\x1b[?25l";
     std::string showCursor = "\x1b[?25h";
     int colours = 8;
+    bool cursorShapes = false;     // the cursor's shape can be set (DECSCUSR)
     std::vector<KeySequence> keys; // the key capabilities the entry lists
 };
 

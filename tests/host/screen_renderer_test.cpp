@@ -44,6 +44,7 @@ class FakeTerminal {
     int row() const { return row_; }
     int column() const { return column_; }
     bool cursorShown() const { return cursorShown_; }
+    bool cursorBlock() const { return block_; }
     bool scrolled() const { return scrolled_; }
     std::string text(int row) const {
         std::string s;
@@ -86,6 +87,10 @@ class FakeTerminal {
     std::size_t escape(std::string_view bytes, std::size_t i) {
         EXPECT_EQ(bytes.at(i), '[');
         ++i;
+        if (bytes.substr(i, 3) == "1 q" || bytes.substr(i, 3) == "3 q") {
+            block_ = bytes[i] == '1';
+            return i + 3;
+        }
         bool isPrivate = false;
         if (bytes.at(i) == '?') {
             isPrivate = true;
@@ -183,6 +188,7 @@ class FakeTerminal {
     bool wrapPending_ = false;
     bool cursorShown_ = true;
     bool scrolled_ = false;
+    bool block_ = false;
     CellStyle style_{};
     std::uint8_t foreground_ = 7;
     bool bold_ = false;
@@ -217,6 +223,7 @@ void expectShows(const FakeTerminal& terminal, const TextImage& image, bool brig
     if (onScreen) {
         EXPECT_EQ(terminal.row(), image.cursorRow);
         EXPECT_EQ(terminal.column(), image.cursorColumn);
+        EXPECT_EQ(terminal.cursorBlock(), image.cursorBlock);
     }
 }
 
@@ -233,7 +240,7 @@ TEST_P(Rendering, EveryFrameOfRandomChangesShowsTheScreenExactly) {
     std::mt19937 random(20240601);
     TextImage image = blankImage(g.columns, g.rows);
     FakeTerminal terminal(g.terminal.columns, g.terminal.rows);
-    ScreenRenderer renderer;
+    ScreenRenderer renderer(true, true);
     for (int frame = 0; frame < 300; ++frame) {
         // Some frames change a few cells, some a run, some most of the screen.
         const int changes = frame % 10 == 0 ? g.columns * g.rows : static_cast<int>(random() % 12);
@@ -254,6 +261,7 @@ TEST_P(Rendering, EveryFrameOfRandomChangesShowsTheScreenExactly) {
         image.cursorRow = static_cast<int>(random() % (g.rows + 1));
         image.cursorColumn = static_cast<int>(random() % g.columns);
         image.cursorVisible = random() % 4 != 0;
+        image.cursorBlock = random() % 5 == 0;
         std::string out;
         renderer.render(image, g.terminal, out);
         terminal.apply(out);
