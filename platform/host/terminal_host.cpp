@@ -75,6 +75,17 @@ bool TerminalHost::writeStandardOutput(std::string_view text) {
     return true;
 }
 
+void TerminalHost::lendTerminal(const std::function<void()>& use) {
+    const Terminal::Mode mode = terminal_.mode();
+    terminal_.setMode(Terminal::Mode::Ordinary);
+    use();
+    terminal_.setMode(mode, options_.mouse);
+    renderer_.invalidate();
+    // The machine waited meanwhile; it does not catch up on that time.
+    clockAnchored_ = false;
+    render();
+}
+
 void TerminalHost::render() {
     if (!fullScreen()) {
         return;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -68,6 +69,9 @@ class TerminalHost final : public IdleHandler {
     bool writeStandardOutput(std::string_view text);
     // Shows the screen as it is now, when full-screen.
     void render();
+    // Hands the terminal over as the user had it (a host program runs in it meanwhile), then
+    // takes it back and shows the screen again.
+    void lendTerminal(const std::function<void()>& use);
     // Gives the terminal back (also done by the destructor).
     void finish();
 

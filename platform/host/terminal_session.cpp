@@ -134,6 +134,12 @@ void TerminalSession::Console::write(Machine& machine, std::span<const std::uint
     screen_.write(machine, bytes);
 }
 
+int TerminalSession::runHostProgram(const dos::HostProgram& program) {
+    int exitCode = 0;
+    host_->lendTerminal([&] { exitCode = dos::runHostProgram(program); });
+    return exitCode;
+}
+
 TerminalSession::~TerminalSession() {
     pc_.machine().setIdleHandler(previousHandler_);
     host_->finish();

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/dos/devices.h"
+#include "platform/dos/programs.h"
 #include "platform/drivers/pc.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_host.h"
@@ -35,6 +36,10 @@ class TerminalSession {
     // Where DOS puts console output: the terminal as text until a program takes over the
     // screen, the simulated screen from then on.
     dos::ConsoleOutput& consoleOutput() { return console_; }
+    // Runs a host program (the battle program) with the terminal handed over to it; DOS takes
+    // it as its runner of host programs:
+    //     dos.setHostProgramRunner([&](const auto& p) { return session.runHostProgram(p); });
+    int runHostProgram(const dos::HostProgram& program);
 
   private:
     class Devices;

@@ -136,6 +136,27 @@ TEST_F(TerminalHostTest, TheFirstScreenWriteGoesFullScreenAndTheEndGivesTheTermi
     EXPECT_EQ(now.c_oflag, pty_.originalModes().c_oflag);
 }
 
+TEST_F(TerminalHostTest, AHostProgramGetsTheTerminalAsTheUserHadItAndTheScreenComesBack) {
+    devices_.touched = true;
+    machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
+    pty_.received();
+    std::string duringTheProgram;
+    termios modesDuring{};
+    host_->lendTerminal([&] {
+        duringTheProgram = pty_.received();
+        modesDuring = pty_.modes();
+    });
+    EXPECT_NE(duringTheProgram.find("\x1b[?1049l"), std::string::npos) << "the ordinary screen";
+    EXPECT_NE(duringTheProgram.find("\x1b[?1000l"), std::string::npos) << "no mouse reports";
+    EXPECT_EQ(modesDuring.c_lflag, pty_.originalModes().c_lflag);
+    EXPECT_EQ(modesDuring.c_oflag, pty_.originalModes().c_oflag);
+    EXPECT_TRUE(host_->fullScreen());
+    const std::string after = pty_.received();
+    EXPECT_NE(after.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << "everything drawn again";
+    EXPECT_NE(after.find("╔═"), std::string::npos);
+}
+
 TEST_F(TerminalHostTest, AWaitForTimeMovesTheClockWithRealTime) {
     const auto start = machine_.clock().now();
     machine_.idle(context_, Wait{Wait::Kind::Time, 200ms});
