@@ -1,0 +1,109 @@
+#include "apps/cvc/host_compile_io.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "compiler/compiler.h"
+
+namespace cvc {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace
+
+std::filesystem::path findCaseInsensitive(const std::filesystem::path& directory,
+                                          std::string_view name) {
+    const std::filesystem::path dir = directory.empty() ? "." : directory;
+    std::error_code ec;
+    if (std::filesystem::exists(dir / std::string(name), ec))
+        return dir / std::string(name);
+    std::string best;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (sameIgnoringCase(entry, name) && (best.empty() || entry < best))
+            best = entry;
+    }
+    return best.empty() ? std::filesystem::path() : dir / best;
+}
+
+HostCompileIo::~HostCompileIo() {
+    closeRobot();
+    closeListing();
+}
+
+bool HostCompileIo::openRobot(std::string_view name) {
+    const std::filesystem::path given{std::string(name)};
+    const std::filesystem::path found =
+        findCaseInsensitive(given.parent_path(), given.filename().string());
+    std::error_code ec;
+    if (found.empty() || !std::filesystem::is_regular_file(found, ec))
+        return false;
+    robot_ = std::fopen(found.c_str(), "rb");
+    return robot_ != nullptr;
+}
+
+std::ptrdiff_t HostCompileIo::readRobot(std::span<char> buffer) {
+    if (robot_ == nullptr)
+        return -1;
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), robot_);
+    if (n == 0 && std::ferror(robot_))
+        return -1;
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+void HostCompileIo::closeRobot() {
+    if (robot_ != nullptr)
+        std::fclose(robot_);
+    robot_ = nullptr;
+}
+
+bool HostCompileIo::createListing(std::string_view name) {
+    // An existing listing is replaced under its own spelling, as DOS would.
+    std::filesystem::path path = findCaseInsensitive(".", name);
+    if (path.empty())
+        path = std::string(name);
+    listing_ = std::fopen(path.c_str(), "wb");
+    listingIntact_ = listing_ != nullptr;
+    return listingIntact_;
+}
+
+void HostCompileIo::writeListing(std::string_view text) {
+    if (listing_ != nullptr && std::fwrite(text.data(), 1, text.size(), listing_) != text.size())
+        listingIntact_ = false;
+}
+
+void HostCompileIo::closeListing() {
+    if (listing_ != nullptr && std::fclose(listing_) != 0)
+        listingIntact_ = false;
+    listing_ = nullptr;
+}
+
+void HostCompileIo::writeScreen(std::string_view text) {
+    if (brief_)
+        return;
+    // CR LF becomes LF on a Unix terminal.
+    while (!text.empty()) {
+        const std::size_t cr = text.find('\r');
+        std::fwrite(text.data(), 1, std::min(cr, text.size()), stdout);
+        if (cr == std::string_view::npos)
+            break;
+        text.remove_prefix(cr + 1);
+    }
+}
+
+void HostCompileIo::errorReported(int number, int line, int column) {
+    if (!brief_)
+        return;
+    std::string_view message = compiler::ErrorMessage(number);
+    message = message.substr(0, message.find_last_not_of(' ') + 1);
+    std::fprintf(stdout, "%s:%d:%d: error %d: %.*s\n", displayName_.c_str(), line, column, number,
+                 static_cast<int>(message.size()), message.data());
+}
+
+} // namespace cvc

@@ -1,0 +1,50 @@
+#pragma once
+// The robot compiler's files on the host: the robot file and the listing are looked up in their
+// directory without regard to letter case, as on the machine, and the screen output goes to
+// standard output with Unix line ends.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "compiler/compile_io.h"
+
+namespace cvc {
+
+// The entry of `directory` whose name equals `name` but for letter case (the exact name if it is
+// there); empty when there is none.
+std::filesystem::path findCaseInsensitive(const std::filesystem::path& directory,
+                                          std::string_view name);
+
+class HostCompileIo : public compiler::CompileIo {
+  public:
+    // In brief mode the screen output is dropped and each reported error is printed as one line
+    // naming `displayName`.
+    HostCompileIo(std::string displayName, bool brief)
+        : displayName_(std::move(displayName)), brief_(brief) {}
+    ~HostCompileIo() override;
+    HostCompileIo(const HostCompileIo&) = delete;
+    HostCompileIo& operator=(const HostCompileIo&) = delete;
+
+    bool openRobot(std::string_view name) override;
+    std::ptrdiff_t readRobot(std::span<char> buffer) override;
+    void closeRobot() override;
+    bool createListing(std::string_view name) override;
+    void writeListing(std::string_view text) override;
+    void closeListing() override;
+    void writeScreen(std::string_view text) override;
+    void errorReported(int number, int line, int column) override;
+
+    // False if writing the listing failed at any point.
+    bool listingIntact() const { return listingIntact_; }
+
+  private:
+    std::string displayName_;
+    bool brief_;
+    std::FILE* robot_ = nullptr;
+    std::FILE* listing_ = nullptr;
+    bool listingIntact_ = true;
+};
+
+} // namespace cvc

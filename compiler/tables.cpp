@@ -1,0 +1,282 @@
+#include "compiler/tables.h"
+
+#include "compiler/report.h"
+
+namespace compiler {
+
+using enum Symbol;
+
+const std::array<Keyword, 29> keywordTable{{
+    {makeName("AND"), AndSym},         {makeName("ARRAY"), ArraySym},
+    {makeName("BEGIN"), BeginSym},     {makeName("CASE"), CaseSym},
+    {makeName("COBEGIN"), BeginSym},   {makeName("COEND"), EndSym},
+    {makeName("CONST"), ConstSym},     {makeName("DIV"), IntDiv},
+    {makeName("DO"), DoSym},           {makeName("DOWNTO"), DowntoSym},
+    {makeName("ELSE"), ElseSym},       {makeName("END"), EndSym},
+    {makeName("FOR"), ForSym},         {makeName("FUNCTION"), FunctionSym},
+    {makeName("IF"), IfSym},           {makeName("MOD"), IntMod},
+    {makeName("NOT"), NotSym},         {makeName("OF"), OfSym},
+    {makeName("OR"), OrSym},           {makeName("PROCEDURE"), ProcedureSym},
+    {makeName("PROGRAM"), ProgramSym}, {makeName("RECORD"), RecordSym},
+    {makeName("REPEAT"), RepeatSym},   {makeName("THEN"), ThenSym},
+    {makeName("TO"), ToSym},           {makeName("TYPE"), TypeSym},
+    {makeName("UNTIL"), UntilSym},     {makeName("VAR"), VarSym},
+    {makeName("WHILE"), WhileSym},
+}};
+
+const std::array<std::string_view, kMessageCount> messageTable{
+    "UNDEFINED IDENTIFIER",
+    "MULTIPLE DEFINITION OF THIS IDENTIFIER",
+    "EXPECTED AN IDENTIFIER",
+    "PROGRAM MUST BEGIN WITH \"PROGRAM\"",
+    "EXPECTED CLOSING PARENTHESIS \")\"",
+    "EXPECTED A COLON \":\"",
+    "INCORRECTLY USED SYMBOL",
+    "EXPECTED IDENTIFIER OR THE SYMBOL \"VAR\"",
+    "EXPECTED THE SYMBOL \"OF\"",
+    "EXPECTED AN OPENING PARENTHESIS \"(\"",
+    "EXPECTED IDENTIFER, \"ARRAY\" OR \"RECORD\"",
+    "EXPECTED AN OPENING BRACKET \"[\"",
+    "EXPECTED A CLOSING BRACKET \"]\"",
+    "EXPECTED \"..\" WITHOUT INTERVENING BLANKS",
+    "EXPECTED A SEMICOLON \";\"",
+    "BAD RESULT TYPE FOR A FUNCTION",
+    "EXPECTED AN EQUAL SIGN \"=\"",
+    "EXPECTED BOOLEAN EXPRESSION ",
+    "CONTROL VARIABLE OF THE WRONG TYPE",
+    "MUST BE MATCHING TYPES",
+    "\"OUTPUT\" IS REQUIRED IN PROGRAM HEADING",
+    "THE NUMBER IS TOO LARGE",
+    "EXPECT PERIOD \".\", CHECK BEGIN-END PAIRS",
+    "BAD TYPE FOR A CASE STATEMENT",
+    "ILLEGAL CHARACTER",
+    "ILLEGAL CONSTANT OR CONSTANT IDENTIFIER",
+    "ILLEGAL ARRAY SUBSCRIPT (CHECK TYPE)",
+    "ILLEGAL BOUNDS FOR AN ARRAY INDEX",
+    "INDEXED VARIABLE MUST BE AN ARRAY",
+    "EXPECTED A TYPE IDENFIFIER",
+    "UNDEFINED TYPE",
+    "VAR WITH FIELD SELECTOR MUST BE RECORD",
+    "EXPECTED TYPE \"BOOLEAN\"",
+    "ILLEGAL TYPE FOR ARITHMETIC EXPRESSION",
+    "EXPECTED INTEGER FOR \"DIV\" OR \"MOD\"",
+    "INCOMPATIBLE TYPES FOR COMPARISON",
+    "PARAMETER TYPES DO NOT MATCH",
+    "EXPECTED A VARIABLE",
+    "A STRING MUST HAVE ONE OR MORE CHAR",
+    "NUMBER OF PARAMETERS DO NOT MATCH",
+    "INVALID \"TeamAlly\" NAME FORMAT",
+    "ILLEGAL PARAMETERS TO \"WRITE\"",
+    "PARAMETER MUST BE OF TYPE \"REAL\"",
+    "PARAMETER MUST BE OF TYPE \"INTEGER\"",
+    "EXPECTED VARIABLE OR CONSTANT",
+    "EXPECTED A VARIABLE OR PROCEDURE",
+    "TYPES MUST MATCH IN AN ASSIGNMENT",
+    "CASE LABEL NOT SAME TYPE AS CASE CLAUSE",
+    "ARGUMENT TO STD. FUNCTION OF WRONG TYPE",
+    "THE PROGRAM REQUIRES TOO MUCH STORAGE",
+    "ILLEGAL SYMBOL FOR A CONSTANT",
+    "EXPECTED BECOMES \":=\"",
+    "EXPECTED \"THEN\"",
+    "EXPECTED \"UNTIL\"",
+    "EXPECTED \"DO\"",
+    "EXPECTED \"TO\" OR \"DOWNTO\"",
+    "EXPECTED \"BEGIN\"",
+    "EXPECTED \"END\"",
+    "EXPECTED ID, CONST, \"NOT\" OR \"(\"",
+    "\"INPUT\"  IS REQUIRED IN PROGRAM HEADING",
+    "CONTROL CHARACTER PRESENT IN SOURCE ",
+};
+
+std::string_view tableName(TableId table) {
+    constexpr std::array<std::string_view, 8> names{
+        "", "IDENTIFIER", "PROCEDURES", "REALS", "ARRAYS", "LEVELS", "CODE", "STRINGS"};
+    return names[static_cast<std::size_t>(table)];
+}
+
+namespace {
+
+struct StandardIdent {
+    std::string_view name;
+    IdentKind kind;
+    TypeCode type;
+    int number;
+};
+
+using enum IdentKind;
+using enum TypeCode;
+
+// Entries 1 to 94, in table order. Functions 1 and 3 (the real variants of ABS and SQR) are
+// chosen at the call and have no entry.
+constexpr std::array<StandardIdent, 94> standardIdents{{
+    {"FALSE", ConstantKind, BoolType, 0},
+    {"TRUE", ConstantKind, BoolType, 1},
+    {"REAL", TypeKind, RealType, 1},
+    {"CHAR", TypeKind, CharType, 1},
+    {"BOOLEAN", TypeKind, BoolType, 1},
+    {"INTEGER", TypeKind, IntType, 1},
+    {"ABS", FunctionKind, RealType, 0},
+    {"SQR", FunctionKind, RealType, 2},
+    {"ODD", FunctionKind, BoolType, 4},
+    {"CHR", FunctionKind, CharType, 5},
+    {"ORD", FunctionKind, IntType, 6},
+    {"SUCC", FunctionKind, IntType, 7},
+    {"PRED", FunctionKind, IntType, 8},
+    {"ROUND", FunctionKind, IntType, 9},
+    {"TRUNC", FunctionKind, IntType, 10},
+    {"SIN", FunctionKind, RealType, 11},
+    {"COS", FunctionKind, RealType, 12},
+    {"EXP", FunctionKind, RealType, 13},
+    {"LN", FunctionKind, RealType, 14},
+    {"SQRT", FunctionKind, RealType, 15},
+    {"ARCTAN", FunctionKind, RealType, 16},
+    {"EOF", FunctionKind, BoolType, 17},
+    {"EOLN", FunctionKind, BoolType, 18},
+    {"RANDOM", FunctionKind, IntType, 19},
+    {"NOTHING", FunctionKind, IntType, 20},
+    {"DISTANCE", FunctionKind, IntType, 21},
+    {"LOC_X", FunctionKind, IntType, 22},
+    {"LOC_Y", FunctionKind, IntType, 23},
+    {"SPEED", FunctionKind, IntType, 24},
+    {"DAMAGE", FunctionKind, IntType, 25},
+    {"TIME", FunctionKind, IntType, 26},
+    {"FUEL", FunctionKind, IntType, 27},
+    {"ENEMY", FunctionKind, IntType, 28},
+    {"ALLY", FunctionKind, IntType, 29},
+    {"OBSTRUCTIO", FunctionKind, IntType, 30},
+    {"METERS", FunctionKind, IntType, 31},
+    {"ALLYFUEL", FunctionKind, IntType, 32},
+    {"ALLYLOC_X", FunctionKind, IntType, 33},
+    {"ALLYLOC_Y", FunctionKind, IntType, 34},
+    {"ALLYSPEED", FunctionKind, IntType, 35},
+    {"ALLYDAMAGE", FunctionKind, IntType, 36},
+    {"ALLYHEADIN", FunctionKind, IntType, 37},
+    {"ALLYMETERS", FunctionKind, IntType, 38},
+    {"DEAD", FunctionKind, BoolType, 39},
+    {"WINNER", FunctionKind, BoolType, 40},
+    {"LIMITEDFUE", FunctionKind, BoolType, 41},
+    {"SHIELDRAIS", FunctionKind, BoolType, 42},
+    {"ALLYSHIELD", FunctionKind, BoolType, 43},
+    {"ALLYDEAD", FunctionKind, BoolType, 44},
+    {"ALLYALIVE", FunctionKind, BoolType, 45},
+    {"ANGLE_TO", FunctionKind, IntType, 46},
+    {"SCAN", FunctionKind, IntType, 47},
+    {"OBJECTSCAN", FunctionKind, IntType, 48},
+    {"MAXRADARRA", FunctionKind, IntType, 49},
+    {"MAXSPEED", FunctionKind, IntType, 50},
+    {"ENGINE", FunctionKind, IntType, 51},
+    {"ECONOMY", FunctionKind, IntType, 52},
+    {"COMPACT", FunctionKind, IntType, 53},
+    {"STANDARD", FunctionKind, IntType, 54},
+    {"LARGE", FunctionKind, IntType, 55},
+    {"EXTRALARGE", FunctionKind, IntType, 56},
+    {"ARMOR", FunctionKind, IntType, 57},
+    {"LIGHT", FunctionKind, IntType, 58},
+    {"MEDIUM", FunctionKind, IntType, 59},
+    {"HEAVY", FunctionKind, IntType, 60},
+    {"MAXMISSILE", FunctionKind, IntType, 61},
+    {"WARHEADS", FunctionKind, IntType, 62},
+    {"WIMP", FunctionKind, IntType, 63},
+    {"NORMAL", FunctionKind, IntType, 64},
+    {"PREMIUM", FunctionKind, IntType, 65},
+    {"BOMBSLEFT", FunctionKind, IntType, 66},
+    {"HAVESHIELD", FunctionKind, BoolType, 67},
+    {"HAVECLOAK", FunctionKind, BoolType, 68},
+    {"HAVEREPAIR", FunctionKind, BoolType, 69},
+    {"READ", ProcedureKind, NoType, 1},
+    {"READLN", ProcedureKind, NoType, 2},
+    {"WRITE", ProcedureKind, NoType, 3},
+    {"WRITELN", ProcedureKind, NoType, 4},
+    {"WAIT", ProcedureKind, NoType, 5},
+    {"SIGNAL", ProcedureKind, NoType, 6},
+    {"CLRSCR", ProcedureKind, NoType, 7},
+    {"XX_INIT", ProcedureKind, NoType, 8},
+    {"XX_UPDATE", ProcedureKind, NoType, 9},
+    {"DRIVE", ProcedureKind, NoType, 10},
+    {"CANNON", ProcedureKind, NoType, 11},
+    {"XX_FINAL", ProcedureKind, NoType, 12},
+    {"RAISESHIEL", ProcedureKind, NoType, 13},
+    {"LOWERSHIEL", ProcedureKind, NoType, 14},
+    {"RAISECLOAK", ProcedureKind, NoType, 15},
+    {"LOWERCLOAK", ProcedureKind, NoType, 16},
+    {"MAKEREPAIR", ProcedureKind, NoType, 17},
+    {"STOPREPAIR", ProcedureKind, NoType, 18},
+    {"PLACEBOMB", ProcedureKind, NoType, 19},
+    {"DETONATE", ProcedureKind, NoType, 20},
+}};
+
+} // namespace
+
+void Tables::enterStandardIdentifiers() {
+    const auto enter = [this](Name name, IdentKind kind, TypeCode type, int number) {
+        ++identTop;
+        identTable[identTop] = IdentEntry{.name = name,
+                                          .link = static_cast<std::int16_t>(identTop - 1),
+                                          .kind = kind,
+                                          .type = type,
+                                          .ref = 0,
+                                          .isValue = true,
+                                          .level = 0,
+                                          .address = number};
+    };
+    enter(makeName(""), VariableKind, NoType, 0); // the search sentinel
+    for (const StandardIdent& s : standardIdents)
+        enter(makeName(s.name), s.kind, s.type, s.number);
+    enter(makeName(""), ProcedureKind, NoType, 0); // the test program itself
+    blockTable[1] = BlockEntry{.lastIdent = static_cast<std::int16_t>(identTop),
+                               .lastParam = 1,
+                               .paramSize = 0,
+                               .varSize = 0};
+    blockTop = 1;
+    levelDisplay[0] = 1;
+}
+
+int Tables::newIdent(Report& report, const IdentEntry& entry) {
+    if (identTop == kIdentTop)
+        report.FatalTableOverflow(TableId::Identifiers);
+    identTable[++identTop] = entry;
+    return identTop;
+}
+
+int Tables::newBlock(Report& report) {
+    if (blockTop == kBlockCount)
+        report.FatalTableOverflow(TableId::Procedures);
+    blockTable[++blockTop] = BlockEntry{};
+    return blockTop;
+}
+
+int Tables::newArray(Report& report) {
+    if (arrayTop == kArrayCount)
+        report.FatalTableOverflow(TableId::Arrays);
+    arrayTable[++arrayTop] = ArrayEntry{};
+    return arrayTop;
+}
+
+int Tables::storeReal(Report& report, double value) {
+    if (realTop == kRealCount)
+        report.FatalTableOverflow(TableId::Reals);
+    int k = 1;
+    while (k <= realTop && realTable[k] != value)
+        ++k;
+    if (k > realTop) {
+        realTable[k] = value;
+        realTop = k;
+    }
+    return k;
+}
+
+void Tables::storeStringChar(Report& report, int offset, char c) {
+    if (stringTop + offset == kStringSize)
+        report.FatalTableOverflow(TableId::Strings);
+    stringTable[stringTop + offset] = c;
+}
+
+int Tables::searchBlock(int block, const Name& name) {
+    identTable[0].name = name;
+    int j = blockTable[block].lastIdent;
+    while (identTable[j].name != name)
+        j = identTable[j].link;
+    return j;
+}
+
+} // namespace compiler
