@@ -2,112 +2,35 @@
 // test starts build/bin/cv-shell there, works the menu with the keyboard, quits, and reads the
 // pane as a person would.
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/tmux_pane.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Runs a command; returns its standard output and puts its exit status in `status`.
-std::string run(const std::vector<std::string>& argv, int* status = nullptr) {
-    int ends[2];
-    if (pipe(ends) != 0) {
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(ends[1], 1);
-        close(ends[0]);
-        close(ends[1]);
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(ends[0]);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (status != nullptr) {
-        *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
-    return out;
-}
+using test_support::Pane;
 
 class TerminalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        int status = -1;
-        run({"tmux", "-V"}, &status);
-        if (status != 0) {
+        if (!test_support::tmuxInstalled()) {
             GTEST_SKIP() << "tmux is not installed";
         }
-        char dir[] = "/tmp/cv-shell-terminal-XXXXXX";
-        dir_ = mkdtemp(dir);
-        std::ofstream(dir_ + "/tmux.conf") << "set -g default-terminal tmux-256color\n"
-                                              "set -g status off\n";
-        tmux({"new-session", "-d", "-s", "cv", "-x", "80", "-y", "25", "-c", dir_,
-              "env PS1='ready$ ' bash --norc --noprofile"});
-        ASSERT_TRUE(waitForText("ready$"));
-    }
-    void TearDown() override {
-        if (!dir_.empty()) {
-            tmux({"kill-server"});
-            std::filesystem::remove_all(dir_);
-        }
+        pane_ = std::make_unique<Pane>();
+        ASSERT_TRUE(pane_->started()) << pane_->capture();
     }
 
-    std::string tmux(std::vector<std::string> args) {
-        std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "tmux", "-u",
-                                      "-S",  dir_ + "/socket", "-f",   dir_ + "/tmux.conf"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run(argv);
-    }
-    std::string screen() { return tmux({"capture-pane", "-p", "-t", "cv"}); }
-    std::string format(const std::string& f) {
-        std::string v = tmux({"display-message", "-p", "-t", "cv", f});
-        return v.substr(0, v.find('\n'));
-    }
-    void keys(const std::string& key) { tmux({"send-keys", "-t", "cv", key}); }
-    void typeLine(const std::string& line) {
-        tmux({"send-keys", "-t", "cv", "-l", line});
-        keys("Enter");
-    }
-    static bool waitFor(const std::function<bool()>& condition) {
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < until) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return condition();
-    }
-    bool waitForText(const std::string& text) {
-        return waitFor([&] { return screen().find(text) != std::string::npos; });
-    }
+    std::string screen() { return pane_->capture(); }
+    std::string format(const std::string& f) { return pane_->show(f); }
+    void keys(const std::string& key) { pane_->keys({key}); }
+    void typeLine(const std::string& line) { pane_->typeLine(line); }
+    bool waitFor(const std::function<bool()>& condition) { return Pane::waitFor(condition); }
+    bool waitForText(const std::string& text) { return pane_->waitForText(text); }
 
-    std::string dir_;
+    std::unique_ptr<Pane> pane_;
 };
 
 TEST_F(TerminalTest, MenuWorksFromTheKeyboardAndQuitGivesTheTerminalBack) {
