@@ -96,6 +96,9 @@ class Dos {
     void int21(Registers& r);
 
   private:
+    // Bit 7 of an open mode: the file is not inherited by child programs.
+    static constexpr std::uint8_t kNotInherited = 0x80;
+
     // An open file or device; handles of programs refer to it by its number.
     struct OpenFile {
         CharacterDevice* device = nullptr;

@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint8_t kAccessRead = 0;
 constexpr std::uint8_t kAccessWrite = 1;
 constexpr std::uint8_t kAccessReadWrite = 2;
-constexpr std::uint8_t kNotInherited = 0x80;
 constexpr std::uint8_t kCriticalNotReady = 0x02;
 
 bool canRead(std::uint8_t mode) {
@@ -249,7 +248,10 @@ void Dos::createFile(Registers& r, bool mustBeNew) {
         }
         std::error_code ec;
         const std::uint64_t oldSize = location->exists ? fs::file_size(location->host, ec) : 0;
-        f.fd = ::open(location->host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A new file is made where nothing is, never through a link.
+        const int flags =
+            location->exists ? O_RDWR | O_TRUNC : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        f.fd = ::open(location->host.c_str(), flags | O_CLOEXEC, 0666);
         if (f.fd < 0) {
             fail(r, DosError::AccessDenied);
             return;

@@ -190,7 +190,7 @@ void Dos::exec(Registers& r) {
     Psp parentPsp(m, parent);
     for (std::uint16_t h = 0; h < Psp::kHandles; ++h) {
         const std::uint8_t n = parentPsp.handle(h);
-        if (n < files_.size() && files_[n] && (files_[n]->mode & 0x80) == 0) {
+        if (n < files_.size() && files_[n] && (files_[n]->mode & kNotInherited) == 0) {
             child.setHandle(h, n);
             ++files_[n]->references;
         }

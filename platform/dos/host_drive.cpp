@@ -111,10 +111,16 @@ std::variant<HostDrive::Location, DosError> HostDrive::locate(const DosPath& pat
         const bool last = i + 1 == path.components.size();
         const auto found = findIn(current, path.components[i]);
         if (!found) {
-            if (last) {
-                return Location{current / path.components[i], false};
+            if (!last) {
+                return DosError::PathNotFound;
             }
-            return DosError::PathNotFound;
+            // Something the drive does not show (a link that leads out) is in the way.
+            std::error_code ec;
+            const fs::path there = current / path.components[i];
+            if (fs::symlink_status(there, ec).type() != fs::file_type::not_found && !ec) {
+                return DosError::AccessDenied;
+            }
+            return Location{there, false};
         }
         std::error_code ec;
         if (!last && !fs::is_directory(*found, ec)) {

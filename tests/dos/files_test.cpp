@@ -240,6 +240,7 @@ TEST_F(DosTest, TheDriveRootIsASandbox) {
     fs::create_directory_symlink(outside.path(), directory.path() / "ESCAPE");
     fs::create_symlink(outside.path() / "SECRET.TXT", directory.path() / "LINK.TXT");
     fs::create_symlink(directory.path() / "INSIDE/REAL.TXT", directory.path() / "ALIAS.TXT");
+    fs::create_symlink(outside.path() / "MADE.TXT", directory.path() / "DANGLE.TXT");
     run([&](Process& p) {
         Caller dos(p);
         struct Case {
@@ -259,6 +260,9 @@ TEST_F(DosTest, TheDriveRootIsASandbox) {
             EXPECT_EQ(!dos.withName(0x3D00, c.name).carry(), c.opens);
         }
         EXPECT_TRUE(dos.withName(0x3B00, "ESCAPE").carry());
+        EXPECT_EQ(outcome(dos.withName(0x3C00, "DANGLE.TXT", [](Registers& r) { r.cx = 0; })).ax,
+                  5);
+        EXPECT_TRUE(dos.withName(0x3900, "DANGLE.TXT").carry());
         EXPECT_TRUE(
             dos.withName(0x3C00, "ESCAPE\\NEW.TXT", [](Registers& r) { r.cx = 0; }).carry());
         // Links that leave the drive are not listed.
@@ -272,6 +276,7 @@ TEST_F(DosTest, TheDriveRootIsASandbox) {
         return 0;
     });
     EXPECT_FALSE(fs::exists(outside.path() / "NEW.TXT"));
+    EXPECT_FALSE(fs::exists(outside.path() / "MADE.TXT"));
 }
 
 TEST_F(DosTest, DeviceNamesAreDevicesInEveryDirectory) {
