@@ -169,8 +169,14 @@ class Dos {
     struct Named {
         DosPath path;
         HostDrive* drive;
+        HostDrive::Location location;
     };
     std::optional<Named> named(Registers& r, FarPtr at, bool writing, bool wildcards = false);
+    // The same for DS:DX, which must name something that exists (else the call fails with
+    // `missing`).
+    std::optional<Named> existing(Registers& r, bool writing, DosError missing);
+    // Gives the current program a handle on the open file, or fails the call.
+    void handOut(Registers& r, std::uint8_t number, OpenFile file);
     // The open file behind the handle in BX, or null after failing the call.
     OpenFile* handleFile(Registers& r);
     std::uint8_t criticalError(Registers& r, std::uint8_t drive, bool writing,
@@ -215,7 +221,7 @@ class Dos {
     void resizeMemory(Registers& r);
     void exec(Registers& r);
     // EXEC of an executable host file; false when the name is none.
-    bool execHostProgram(Registers& r, const DosPath& path, HostDrive& drive);
+    bool execHostProgram(Registers& r, const Named& target);
     [[noreturn]] void terminate(std::uint8_t exitCode, TerminationType type,
                                 std::uint16_t keepParagraphs = 0);
     void endProgram(const ProgramEnd& end);

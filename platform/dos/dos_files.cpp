@@ -123,11 +123,32 @@ std::optional<Dos::Named> Dos::named(Registers& r, FarPtr at, bool writing, bool
     if (d == nullptr) {
         return std::nullopt;
     }
-    if (const DosError e = missingDirectory(**d, p->parent()); e != DosError::None) {
-        fail(r, e);
+    auto where = (*d)->locate(*p);
+    const HostDrive::Location* location = valueOr(r, where);
+    if (location == nullptr) {
         return std::nullopt;
     }
-    return Named{*p, *d};
+    return Named{*p, *d, *location};
+}
+
+std::optional<Dos::Named> Dos::existing(Registers& r, bool writing, DosError missing) {
+    auto target = named(r, r.dsdx(), writing);
+    if (target && !target->location.exists) {
+        fail(r, missing);
+        return std::nullopt;
+    }
+    return target;
+}
+
+void Dos::handOut(Registers& r, std::uint8_t number, OpenFile file) {
+    files_[number] = std::move(file);
+    auto handle = newHandle(number);
+    if (const std::uint16_t* h = valueOr(r, handle)) {
+        r.ax = *h;
+        succeed(r);
+    } else {
+        releaseFile(number);
+    }
 }
 
 Dos::OpenFile* Dos::handleFile(Registers& r) {
@@ -212,9 +233,8 @@ void Dos::createFile(Registers& r, bool mustBeNew) {
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    if (p->isRoot() || (r.cx & (attribute::kDirectory | attribute::kVolumeLabel)) != 0) {
+    const auto& [path, disk, where] = *target;
+    if (path.isRoot() || (r.cx & (attribute::kDirectory | attribute::kVolumeLabel)) != 0) {
         fail(r, DosError::AccessDenied);
         return;
     }
@@ -225,52 +245,38 @@ void Dos::createFile(Registers& r, bool mustBeNew) {
     }
     OpenFile f;
     f.mode = kAccessReadWrite;
-    f.path = *p;
-    if (CharacterDevice* device = deviceNamed(*p)) {
+    f.path = path;
+    if (CharacterDevice* device = deviceNamed(path)) {
         f.device = device;
         f.deviceInfo = device->info();
-    } else {
-        auto where = (*d)->locate(*p);
-        const HostDrive::Location* location = valueOr(r, where);
-        if (location == nullptr) {
+        handOut(r, *number, std::move(f));
+        return;
+    }
+    if (where.exists) {
+        if (mustBeNew) {
+            fail(r, DosError::FileExists);
             return;
         }
-        if (location->exists) {
-            const std::uint8_t existing = (*d)->attributes(location->host);
-            if (mustBeNew) {
-                fail(r, DosError::FileExists);
-                return;
-            }
-            if ((existing & (attribute::kDirectory | attribute::kReadOnly)) != 0) {
-                fail(r, DosError::AccessDenied);
-                return;
-            }
-        }
-        std::error_code ec;
-        const std::uint64_t oldSize = location->exists ? fs::file_size(location->host, ec) : 0;
-        // A new file is made where nothing is, never through a link.
-        const int flags =
-            location->exists ? O_RDWR | O_TRUNC : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
-        f.fd = ::open(location->host.c_str(), flags | O_CLOEXEC, 0666);
-        if (f.fd < 0) {
+        if ((disk->attributes(where.host) & (attribute::kDirectory | attribute::kReadOnly)) != 0) {
             fail(r, DosError::AccessDenied);
             return;
         }
-        (*d)->consumed(-static_cast<std::int64_t>(ec ? 0 : oldSize));
-        (*d)->setAttributes(
-            location->host,
-            static_cast<std::uint8_t>((r.cx & attribute::kChangeable) | attribute::kArchive));
-        f.drive = *d;
-        f.host = location->host;
     }
-    files_[*number] = std::move(f);
-    auto handle = newHandle(*number);
-    if (const std::uint16_t* h = valueOr(r, handle)) {
-        r.ax = *h;
-        succeed(r);
-    } else {
-        releaseFile(*number);
+    std::error_code ec;
+    const std::uint64_t oldSize = where.exists ? fs::file_size(where.host, ec) : 0;
+    // A new file is made where nothing is, never through a link.
+    const int flags = where.exists ? O_RDWR | O_TRUNC : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    f.fd = ::open(where.host.c_str(), flags | O_CLOEXEC, 0666);
+    if (f.fd < 0) {
+        fail(r, DosError::AccessDenied);
+        return;
     }
+    disk->consumed(-static_cast<std::int64_t>(ec ? 0 : oldSize));
+    disk->setAttributes(where.host, static_cast<std::uint8_t>((r.cx & attribute::kChangeable) |
+                                                              attribute::kArchive));
+    f.drive = disk;
+    f.host = where.host;
+    handOut(r, *number, std::move(f));
 }
 
 void Dos::openFile(Registers& r) {
@@ -283,8 +289,7 @@ void Dos::openFile(Registers& r) {
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
+    const auto& [path, disk, where] = *target;
     const auto number = newFileNumber();
     if (!number) {
         fail(r, DosError::TooManyOpenFiles);
@@ -292,41 +297,34 @@ void Dos::openFile(Registers& r) {
     }
     OpenFile f;
     f.mode = mode;
-    f.path = *p;
-    if (CharacterDevice* device = p->isRoot() ? nullptr : deviceNamed(*p)) {
+    f.path = path;
+    if (CharacterDevice* device = path.isRoot() ? nullptr : deviceNamed(path)) {
         f.device = device;
         f.deviceInfo = device->info();
-    } else {
-        auto found = (*d)->resolve(*p);
-        const fs::path* host = valueOr(r, found);
-        if (host == nullptr) {
-            return;
-        }
-        const std::uint8_t attributes = (*d)->attributes(*host);
-        if ((attributes & attribute::kDirectory) != 0 ||
-            (canWrite(mode) && (attributes & attribute::kReadOnly) != 0)) {
-            fail(r, DosError::AccessDenied);
-            return;
-        }
-        const int flags = (mode & 0x07) == kAccessRead    ? O_RDONLY
-                          : (mode & 0x07) == kAccessWrite ? O_WRONLY
-                                                          : O_RDWR;
-        f.fd = ::open(host->c_str(), flags | O_CLOEXEC);
-        if (f.fd < 0) {
-            fail(r, DosError::AccessDenied);
-            return;
-        }
-        f.drive = *d;
-        f.host = *host;
+        handOut(r, *number, std::move(f));
+        return;
     }
-    files_[*number] = std::move(f);
-    auto handle = newHandle(*number);
-    if (const std::uint16_t* h = valueOr(r, handle)) {
-        r.ax = *h;
-        succeed(r);
-    } else {
-        releaseFile(*number);
+    if (!where.exists) {
+        fail(r, DosError::FileNotFound);
+        return;
     }
+    const std::uint8_t attributes = disk->attributes(where.host);
+    if ((attributes & attribute::kDirectory) != 0 ||
+        (canWrite(mode) && (attributes & attribute::kReadOnly) != 0)) {
+        fail(r, DosError::AccessDenied);
+        return;
+    }
+    const int flags = (mode & 0x07) == kAccessRead    ? O_RDONLY
+                      : (mode & 0x07) == kAccessWrite ? O_WRONLY
+                                                      : O_RDWR;
+    f.fd = ::open(where.host.c_str(), flags | O_CLOEXEC);
+    if (f.fd < 0) {
+        fail(r, DosError::AccessDenied);
+        return;
+    }
+    f.drive = disk;
+    f.host = where.host;
+    handOut(r, *number, std::move(f));
 }
 
 void Dos::closeFile(Registers& r) {
@@ -428,30 +426,24 @@ void Dos::writeFile(Registers& r) {
 }
 
 void Dos::deleteFile(Registers& r) {
-    const auto target = named(r, r.dsdx(), true);
+    const auto target = existing(r, true, DosError::FileNotFound);
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    auto found = (*d)->resolve(*p);
-    const fs::path* host = valueOr(r, found);
-    if (host == nullptr) {
-        return;
-    }
-    const std::uint8_t attributes = (*d)->attributes(*host);
-    if (p->isRoot() || (attributes & (attribute::kDirectory | attribute::kReadOnly)) != 0) {
+    const auto& [path, disk, where] = *target;
+    const std::uint8_t attributes = disk->attributes(where.host);
+    if (path.isRoot() || (attributes & (attribute::kDirectory | attribute::kReadOnly)) != 0) {
         fail(r, DosError::AccessDenied);
         return;
     }
     std::error_code ec;
-    const auto size = fs::file_size(*host, ec);
-    if (::unlink(host->c_str()) != 0) {
+    const auto size = fs::file_size(where.host, ec);
+    if (::unlink(where.host.c_str()) != 0) {
         fail(r, DosError::AccessDenied);
         return;
     }
-    (*d)->consumed(-static_cast<std::int64_t>(ec ? 0 : size));
-    (*d)->removed(*host);
+    disk->consumed(-static_cast<std::int64_t>(ec ? 0 : size));
+    disk->removed(where.host);
     succeed(r);
 }
 
@@ -492,23 +484,17 @@ void Dos::fileAttributes(Registers& r) {
         fail(r, DosError::InvalidFunction);
         return;
     }
-    const auto target = named(r, r.dsdx(), function == 1);
+    const auto target = existing(r, function == 1, DosError::FileNotFound);
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    if (p->isRoot()) {
+    const auto& [path, disk, where] = *target;
+    if (path.isRoot()) {
         fail(r, DosError::FileNotFound);
         return;
     }
-    auto found = (*d)->resolve(*p);
-    const fs::path* host = valueOr(r, found);
-    if (host == nullptr) {
-        return;
-    }
     if (function == 0) {
-        r.cx = (*d)->attributes(*host);
+        r.cx = disk->attributes(where.host);
         r.ax = r.cx;
         succeed(r);
         return;
@@ -517,7 +503,7 @@ void Dos::fileAttributes(Registers& r) {
         fail(r, DosError::AccessDenied);
         return;
     }
-    (*d)->setAttributes(*host, static_cast<std::uint8_t>(r.cx));
+    disk->setAttributes(where.host, static_cast<std::uint8_t>(r.cx));
     succeed(r);
 }
 
@@ -698,15 +684,9 @@ void Dos::makeDirectory(Registers& r) {
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    auto where = (*d)->locate(*p);
-    const HostDrive::Location* location = valueOr(r, where);
-    if (location == nullptr) {
-        return;
-    }
-    if (p->isRoot() || location->exists || deviceNamed(*p) != nullptr ||
-        p->directoryText().size() > 64 || ::mkdir(location->host.c_str(), 0777) != 0) {
+    const auto& [path, disk, where] = *target;
+    if (path.isRoot() || where.exists || deviceNamed(path) != nullptr ||
+        path.directoryText().size() > 64 || ::mkdir(where.host.c_str(), 0777) != 0) {
         fail(r, DosError::AccessDenied);
         return;
     }
@@ -714,28 +694,21 @@ void Dos::makeDirectory(Registers& r) {
 }
 
 void Dos::removeDirectory(Registers& r) {
-    const auto target = named(r, r.dsdx(), true);
+    const auto target = existing(r, true, DosError::PathNotFound);
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    auto found = (*d)->resolve(*p);
-    const fs::path* host = valueOr(r, found);
-    if (host == nullptr) {
-        fail(r, DosError::PathNotFound);
-        return;
-    }
-    if (p->components == currentDirectories_[static_cast<std::size_t>(p->drive - 'A')]) {
+    const auto& [path, disk, where] = *target;
+    if (path.components == currentDirectories_[static_cast<std::size_t>(path.drive - 'A')]) {
         fail(r, DosError::CurrentDirectory);
         return;
     }
-    if (p->isRoot() || ((*d)->attributes(*host) & attribute::kDirectory) == 0 ||
-        ::rmdir(host->c_str()) != 0) {
+    if (path.isRoot() || (disk->attributes(where.host) & attribute::kDirectory) == 0 ||
+        ::rmdir(where.host.c_str()) != 0) {
         fail(r, DosError::AccessDenied);
         return;
     }
-    (*d)->removed(*host);
+    disk->removed(where.host);
     succeed(r);
 }
 
@@ -744,13 +717,12 @@ void Dos::changeDirectory(Registers& r) {
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    if (const DosError e = missingDirectory(**d, *p); e != DosError::None) {
+    const auto& [path, disk, where] = *target;
+    if (const DosError e = missingDirectory(*disk, path); e != DosError::None) {
         fail(r, e);
         return;
     }
-    currentDirectories_[static_cast<std::size_t>(p->drive - 'A')] = p->components;
+    currentDirectories_[static_cast<std::size_t>(path.drive - 'A')] = path.components;
     succeed(r);
 }
 
@@ -813,29 +785,24 @@ void Dos::findFirst(Registers& r) {
     if (!target) {
         return;
     }
-    const DosPath* p = &target->path;
-    HostDrive* const* d = &target->drive;
-    if (p->isRoot()) {
+    const auto& [path, disk, where] = *target;
+    if (path.isRoot()) {
         fail(r, DosError::NoMoreFiles);
         return;
     }
-    const DosPath directory = p->parent();
-    if (const DosError e = missingDirectory(**d, directory); e != DosError::None) {
-        fail(r, e);
-        return;
-    }
+    const DosPath directory = path.parent();
     auto known = std::find(searchedDirectories_.begin(), searchedDirectories_.end(), directory);
     if (known == searchedDirectories_.end()) {
         searchedDirectories_.push_back(directory);
         known = searchedDirectories_.end() - 1;
     }
     FindData data(machine_.memory(), dataArea().dta());
-    data.setDrive(static_cast<std::uint8_t>(p->drive - 'A' + 1));
-    data.setPattern(elevenCharacterForm(p->last()));
+    data.setDrive(static_cast<std::uint8_t>(path.drive - 'A' + 1));
+    data.setPattern(elevenCharacterForm(path.last()));
     data.setSearchAttributes(r.cl());
     data.setEntryIndex(0);
     data.setDirectory(static_cast<std::uint16_t>(known - searchedDirectories_.begin()));
-    if (!findFrom(data, **d, directory)) {
+    if (!findFrom(data, *disk, directory)) {
         fail(r, DosError::NoMoreFiles);
         return;
     }

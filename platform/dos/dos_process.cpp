@@ -135,7 +135,7 @@ void Dos::exec(Registers& r) {
     const DosPath* p = &target->path;
     const Program* program = p->isRoot() ? nullptr : programs_.find(p->last());
     if (program == nullptr) {
-        if (!execHostProgram(r, *p, *target->drive)) {
+        if (!execHostProgram(r, *target)) {
             fail(r, DosError::FileNotFound);
         }
         return;
@@ -235,20 +235,16 @@ void Dos::exec(Registers& r) {
     succeed(r);
 }
 
-bool Dos::execHostProgram(Registers& r, const DosPath& path, HostDrive& onDrive) {
-    if (path.isRoot() || deviceNamed(path) != nullptr) {
-        return false;
-    }
-    auto found = onDrive.resolve(path);
-    const auto* host = std::get_if<std::filesystem::path>(&found);
+bool Dos::execHostProgram(Registers& r, const Named& target) {
     struct stat st {};
-    if (host == nullptr || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (target.path.isRoot() || deviceNamed(target.path) != nullptr || !target.location.exists ||
+        ::stat(target.location.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_mode & S_IXUSR) == 0) {
         return false;
     }
     Memory& m = machine_.memory();
     HostProgram program;
-    program.path = *host;
+    program.path = target.location.host;
     program.arguments = splitArguments(readCommandTail(m, m.readFar(r.esbx() + 2)));
     DosPath current;
     current.drive = static_cast<char>('A' + dataArea().currentDrive());
