@@ -80,6 +80,32 @@ TEST_F(DosTest, HostNamesMatchWhateverTheirCase) {
     EXPECT_EQ(readHostFile("Robots/hunter.cv"), "");
 }
 
+TEST_F(DosTest, NamesThatDifferOnlyInCaseAreOneEntry) {
+    writeHostFile("readme.txt", "lower");
+    writeHostFile("README.TXT", "upper");
+    writeHostFile("Readme.Txt", "mixed");
+    run([&](Process& p) {
+        Caller dos(p);
+        std::vector<std::string> names;
+        Registers r = dos.withName(0x4E00, "*.*");
+        while (!r.carry()) {
+            names.push_back(FindData(p.machine().memory(), FarPtr{p.psp(), 0x80}).name());
+            r = dos.call(0x4F00);
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"README.TXT"});
+        const std::uint16_t h = dos.withName(0x3D00, "readme.txt").ax;
+        const FarPtr into = dos.buffer();
+        dos.call(0x3F00, [&](Registers& c) {
+            c.bx = h;
+            c.cx = 5;
+            c.ds = into.segment;
+            c.dx = into.offset;
+        });
+        EXPECT_EQ(dos.text(into, 5), "upper"); // the spelling DOS uses wins
+        return 0;
+    });
+}
+
 TEST_F(DosTest, OpenRefusals) {
     writeHostFile("README.TXT", "x");
     fs::create_directory(directory.path() / "SUB");
