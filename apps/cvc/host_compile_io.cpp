@@ -32,9 +32,38 @@ std::filesystem::path findCaseInsensitive(const std::filesystem::path& directory
     return best.empty() ? std::filesystem::path() : dir / best;
 }
 
+void BufferedOutput::write(std::string_view text) {
+    if (file_ == nullptr)
+        return;
+    if (buffer_.size() + text.size() > kCapacity)
+        flush();
+    if (text.size() > kCapacity) {
+        failed_ |= std::fwrite(text.data(), 1, text.size(), file_) != text.size();
+        return;
+    }
+    buffer_ += text;
+}
+
+bool BufferedOutput::flush() {
+    if (file_ != nullptr && !buffer_.empty())
+        failed_ |= std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size();
+    buffer_.clear();
+    return !failed_;
+}
+
+bool BufferedOutput::close() {
+    if (file_ == nullptr)
+        return !failed_;
+    flush();
+    failed_ |= (file_ == stdout ? std::fflush(file_) : std::fclose(file_)) != 0;
+    file_ = nullptr;
+    return !failed_;
+}
+
 HostCompileIo::~HostCompileIo() {
     closeRobot();
     closeListing();
+    screen_.close();
 }
 
 bool HostCompileIo::openRobot(std::string_view name) {
@@ -68,20 +97,18 @@ bool HostCompileIo::createListing(std::string_view name) {
     std::filesystem::path path = findCaseInsensitive(".", name);
     if (path.empty())
         path = std::string(name);
-    listing_ = std::fopen(path.c_str(), "wb");
-    listingIntact_ = listing_ != nullptr;
+    listing_.open(std::fopen(path.c_str(), "wb"));
+    listingIntact_ = listing_.isOpen();
     return listingIntact_;
 }
 
 void HostCompileIo::writeListing(std::string_view text) {
-    if (listing_ != nullptr && std::fwrite(text.data(), 1, text.size(), listing_) != text.size())
-        listingIntact_ = false;
+    listing_.write(text);
 }
 
 void HostCompileIo::closeListing() {
-    if (listing_ != nullptr && std::fclose(listing_) != 0)
+    if (listing_.isOpen() && !listing_.close())
         listingIntact_ = false;
-    listing_ = nullptr;
 }
 
 void HostCompileIo::writeScreen(std::string_view text) {
@@ -90,7 +117,7 @@ void HostCompileIo::writeScreen(std::string_view text) {
     // CR LF becomes LF on a Unix terminal.
     while (!text.empty()) {
         const std::size_t cr = text.find('\r');
-        std::fwrite(text.data(), 1, std::min(cr, text.size()), stdout);
+        screen_.write(text.substr(0, cr));
         if (cr == std::string_view::npos)
             break;
         text.remove_prefix(cr + 1);
@@ -102,8 +129,8 @@ void HostCompileIo::errorReported(int number, int line, int column) {
         return;
     std::string_view message = compiler::ErrorMessage(number);
     message = message.substr(0, message.find_last_not_of(' ') + 1);
-    std::fprintf(stdout, "%s:%d:%d: error %d: %.*s\n", displayName_.c_str(), line, column, number,
-                 static_cast<int>(message.size()), message.data());
+    std::printf("%s:%d:%d: error %d: %.*s\n", displayName_.c_str(), line, column, number,
+                static_cast<int>(message.size()), message.data());
 }
 
 } // namespace cvc

@@ -17,6 +17,29 @@ namespace cvc {
 std::filesystem::path findCaseInsensitive(const std::filesystem::path& directory,
                                           std::string_view name);
 
+// Output to a C stream through a buffer of bounded size: the compiler writes in small pieces.
+class BufferedOutput {
+  public:
+    static constexpr std::size_t kCapacity = 64 * 1024;
+
+    explicit BufferedOutput(std::FILE* file = nullptr) : file_(file) {}
+    ~BufferedOutput() { close(); }
+    BufferedOutput(const BufferedOutput&) = delete;
+    BufferedOutput& operator=(const BufferedOutput&) = delete;
+
+    void open(std::FILE* file) { file_ = file; }
+    bool isOpen() const { return file_ != nullptr; }
+    void write(std::string_view text);
+    // Flushes, and closes the stream unless it is standard output; false if anything failed.
+    bool close();
+    bool flush();
+
+  private:
+    std::FILE* file_;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
 class HostCompileIo : public compiler::CompileIo {
   public:
     // In brief mode the screen output is dropped and each reported error is printed as one line
@@ -43,7 +66,8 @@ class HostCompileIo : public compiler::CompileIo {
     std::string displayName_;
     bool brief_;
     std::FILE* robot_ = nullptr;
-    std::FILE* listing_ = nullptr;
+    BufferedOutput listing_;
+    BufferedOutput screen_{stdout};
     bool listingIntact_ = true;
 };
 
