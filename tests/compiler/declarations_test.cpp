@@ -191,3 +191,52 @@ TEST(Declarations, MissingBeginIsReported) {
 
 } // namespace
 } // namespace compiler::testing
+
+namespace compiler::testing {
+namespace {
+
+// The program heading is the test program's own line 0; these cases put other headings there.
+struct HeadingCase {
+    std::string_view name;
+    std::string_view heading;
+    std::vector<int> errors;
+    std::string_view screen; // a line the heading writes, if any
+};
+
+class Heading : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(Heading, IsCheckedBeforeTheStandardIdentifiersExist) {
+    const HeadingCase& c = GetParam();
+    std::array<std::string_view, kTemplateLineCount> lines = TestProgramTemplate;
+    const std::string line0 = std::string(c.heading) + "  VAR COMM : ARRAY[1..20] OF Integer;";
+    lines[0] = line0;
+    MemoryCompileIo io("");
+    Compilation compilation(io, lines);
+    int number = -1, line = 1, column = 1;
+    compilation.run("ROBOT.CV", number, line, column);
+    std::vector<int> errors;
+    for (const ReportedError& e : io.errors)
+        errors.push_back(e.number);
+    EXPECT_EQ(errors, c.errors) << io.screen;
+    EXPECT_NE(io.screen.find(c.screen), std::string::npos) << io.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, Heading,
+    ::testing::Values(HeadingCase{"InputAndOutput", "PROGRAM Test(Input,Output);", {}, ""},
+                      HeadingCase{"OutputAlone", "PROGRAM Test(Output);", {}, ""},
+                      HeadingCase{"NoOutput", "PROGRAM Test(Input);", {20}, ""},
+                      HeadingCase{"DataParameters",
+                                  "PROGRAM Test(Output, Robots, More);",
+                                  {0},
+                                  " DFLAG <- TRUE     ROBOTS    6\r\n"},
+                      HeadingCase{"DataParameterWithUnderscore",
+                                  "PROGRAM Test(Data_1, Output);",
+                                  {},
+                                  " DFLAG <- TRUE       DATA    4\r\n"},
+                      HeadingCase{"NoParenthesis", "PROGRAM Test Output);", {9, 4, 20, 14}, ""},
+                      HeadingCase{"NoName", "PROGRAM (Output);", {2, 14, 56}, ""}),
+    CaseName());
+
+} // namespace
+} // namespace compiler::testing
