@@ -42,10 +42,14 @@ void compileRobot(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_CompileLargeRobot(benchmark::State& state) { compileRobot(state, "BIG.CV"); }
+void BM_CompileLargeRobot(benchmark::State& state) {
+    compileRobot(state, "BIG.CV");
+}
 BENCHMARK(BM_CompileLargeRobot)->Unit(benchmark::kMicrosecond);
 
-void BM_CompileEverydayRobot(benchmark::State& state) { compileRobot(state, "HUNTER.CV"); }
+void BM_CompileEverydayRobot(benchmark::State& state) {
+    compileRobot(state, "HUNTER.CV");
+}
 BENCHMARK(BM_CompileEverydayRobot)->Unit(benchmark::kMicrosecond);
 
 } // namespace
