@@ -213,6 +213,11 @@ void Dos::installVectors() {
     machine_.setVector(
         0x24, routine(
                   "DOS critical error", [](Machine&, Registers& r) { r.setAl(3); }, Return::Iret));
+    // Ctrl-Break: the BIOS calls INT 1Bh; DOS acts on it at its next chance.
+    machine_.setVector(0x1B,
+                       routine(
+                           "DOS Ctrl-Break", [this](Machine&, Registers&) { breakPending_ = true; },
+                           Return::Iret));
     machine_.setVector(0x27, routine("DOS keep resident (old)", [this](Machine&, Registers& r) {
                            terminate(0, TerminationType::Resident,
                                      static_cast<std::uint16_t>((std::uint32_t{r.dx} + 15) / 16));
@@ -377,7 +382,7 @@ std::uint16_t Dos::waitForKey(Registers& r) {
     return read.ax;
 }
 
-std::uint8_t Dos::readCharacter(Registers& r, bool checkBreak) {
+std::uint8_t Dos::readCharacter(Registers& r, bool honourBreak) {
     if (pendingScanCode_) {
         const std::uint8_t scan = *pendingScanCode_;
         pendingScanCode_.reset();
@@ -386,7 +391,8 @@ std::uint8_t Dos::readCharacter(Registers& r, bool checkBreak) {
     while (true) {
         const std::uint16_t key = waitForKey(r);
         const auto ch = static_cast<std::uint8_t>(key & 0xFF);
-        if (checkBreak && ch == 0x03) {
+        if (honourBreak && (ch == 0x03 || (key == 0x0000 && breakPending_))) {
+            breakPending_ = false;
             breakPressed(r);
             continue;
         }
@@ -398,6 +404,13 @@ std::uint8_t Dos::readCharacter(Registers& r, bool checkBreak) {
             return 0;
         }
         return ch;
+    }
+}
+
+void Dos::checkBreak(Registers& r) {
+    if (breakPending_) {
+        breakPending_ = false;
+        breakPressed(r);
     }
 }
 
@@ -567,6 +580,14 @@ void Dos::int21(Registers& r) {
     Psp(m, currentPsp()).setStackAtCall(r.sssp());
     r.setInterruptsEnabled(true);
     auto area = dataArea();
+    // Ctrl-Break ends the program at the console functions that check for it, and at every
+    // other function while checking is on (function 33h).
+    const bool console = function >= 0x01 && function <= 0x0C;
+    const bool ending = function == 0x00 || function == 0x31 || function == 0x4C;
+    if ((console && function != 0x06 && function != 0x07) ||
+        (!console && !ending && function != 0x33 && area.breakChecking())) {
+        checkBreak(r);
+    }
 
     switch (function) {
     case 0x00:

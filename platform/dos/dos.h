@@ -150,12 +150,14 @@ class Dos {
 
     // --- console ---
     std::uint16_t waitForKey(Registers& r);
-    std::uint8_t readCharacter(Registers& r, bool checkBreak);
+    std::uint8_t readCharacter(Registers& r, bool honourBreak);
     void echo(std::string_view text);
     void writeConsole(std::span<const std::uint8_t> bytes);
     void readLine(Registers& r, FarPtr buffer);
     std::string readConsoleLine(Registers& r, std::size_t max);
     void breakPressed(Registers& r);
+    // Acts on a Ctrl-Break that came in meanwhile.
+    void checkBreak(Registers& r);
     void consoleFunction(Registers& r);
 
     // --- drives and files ---
@@ -242,6 +244,7 @@ class Dos {
     ConsoleOutput* console_ = &hostConsole_;
     std::vector<std::uint8_t> consoleLine_; // cooked input not yet read through a handle
     std::optional<std::uint8_t> pendingScanCode_;
+    bool breakPending_ = false; // Ctrl-Break was pressed (INT 1Bh) and not yet acted on
     std::uint16_t rootPsp_ = 0;
     std::vector<std::uint16_t> running_; // PSPs of the programs EXEC is running, innermost last
     std::chrono::seconds timeOffset_{0}; // set by functions 2Bh and 2Dh

@@ -352,3 +352,43 @@ TEST(Harness, StandardOutputOnTheScreen) {
 
 } // namespace
 } // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+// Ctrl-Break reaches DOS through INT 1Bh: with checking on, the next DOS call ends the program.
+TEST(Harness, CtrlBreakEndsAProgramWhenCheckingIsOn) {
+    Harness pc;
+    pc.install("BUSY.EXE", [](dos::Process& p) {
+        call(p, 0x21, 0x3301, [](Registers& r) { r.setDl(1); });
+        while (true) {
+            call(p, 0x21, 0x2A00); // any DOS call
+            call(p, 0x2F, 0x1680); // nothing to do meanwhile
+        }
+        return 0;
+    });
+    pc.start("BUSY.EXE");
+    ASSERT_TRUE(pc.running());
+    pc.press(bios::KeyPress{bios::scan::kScrollLock, true, modifier::kCtrl});
+    ASSERT_TRUE(pc.ended());
+    EXPECT_EQ(pc.output(), "^C\n");
+    EXPECT_EQ(pc.dos().dataArea().returnCode(), 0x0100); // ended by Ctrl-C
+}
+
+TEST(Harness, CtrlBreakIsIgnoredWithCheckingOffUntilConsoleInput) {
+    Harness pc;
+    pc.install("CALM.EXE", [](dos::Process& p) {
+        call(p, 0x2F, 0x1680);
+        call(p, 0x21, 0x2A00); // checking is off: nothing happens here
+        print(p, "still here\r\n");
+        call(p, 0x21, 0x0100); // console input acts on it
+        return 0;
+    });
+    pc.start("CALM.EXE");
+    pc.press(bios::KeyPress{bios::scan::kScrollLock, true, modifier::kCtrl});
+    ASSERT_TRUE(pc.ended());
+    EXPECT_EQ(pc.output(), "still here\n^C\n");
+}
+
+} // namespace
+} // namespace platform::host
