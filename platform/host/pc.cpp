@@ -12,8 +12,12 @@ int runInTerminal(Computer& computer, std::string_view program,
     {
         TerminalSession session(computer.pc());
         computer.dos().setConsoleOutput(&session.consoleOutput());
+        // A host program (the battle program) gets the terminal while it runs.
+        computer.dos().setHostProgramRunner(
+            [&session](const dos::HostProgram& p) { return session.runHostProgram(p); });
         result = computer.run(program, commandTail(arguments), session.host());
         computer.dos().setConsoleOutput(nullptr);
+        computer.dos().setHostProgramRunner(dos::runHostProgram);
     }
     switch (result.outcome) {
     case RunResult::Outcome::Exited:

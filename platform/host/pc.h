@@ -1,7 +1,8 @@
 #pragma once
 // A program of the tool set in the real terminal: the computer's standard output goes to the
 // terminal as text until the program takes over the screen, and onto the simulated screen after
-// that; the terminal is given back however the run ends.
+// that; a host program that EXEC starts gets the terminal while it runs; the terminal is given
+// back however the run ends.
 //
 //     int main(int argc, char** argv) {
 //         platform::host::Computer computer;
