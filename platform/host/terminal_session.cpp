@@ -11,8 +11,9 @@ namespace platform::host {
 // The PC's devices as the terminal front end sees them.
 class TerminalSession::Devices final : public HostDevices {
   public:
-    explicit Devices(Pc& pc)
-        : pc_(pc), speakerStarted_(std::make_shared<bool>(false)), bootScreen_(screenContents()) {
+    Devices(Pc& pc, std::vector<std::uint8_t>& lastWords)
+        : pc_(pc), lastWords_(lastWords), speakerStarted_(std::make_shared<bool>(false)),
+          bootScreen_(screenContents()) {
         // The timer keeps its listeners for the machine's life; the flag outlives the session.
         pc.timer().onSpeakerChange(
             [started = speakerStarted_, wasOn = false](const bios::SpeakerState& s) mutable {
@@ -53,23 +54,17 @@ class TerminalSession::Devices final : public HostDevices {
     }
 
     bool acceptsKey() override {
-        if (pc_.keyboard().pendingBytes() != 0) {
-            return false;
-        }
-        const bios::BiosDataReader bda(pc_.machine().memory());
-        const int start = bda.get(bios::bda::keyBufferStart);
-        const int end = bda.get(bios::bda::keyBufferEnd);
-        const int size = end - start;
-        if (size <= 2) {
-            return true;
-        }
-        const int used =
-            (bda.get(bios::bda::keyBufferTail) - bda.get(bios::bda::keyBufferHead) + size) % size;
-        return used + 2 < size; // the buffer holds one key less than its slots
+        return pc_.keyboard().pendingBytes() == 0 && !pc_.bios().keyboardServices().bufferFull();
     }
 
-    void pressKey(const bios::KeyPress& key) override { pc_.keyboard().press(key); }
-    void typeCharacter(std::uint8_t code) override { pc_.keyboard().type(code); }
+    void pressKey(const bios::KeyPress& key) override {
+        lastWords_.clear();
+        pc_.keyboard().press(key);
+    }
+    void typeCharacter(std::uint8_t code) override {
+        lastWords_.clear();
+        pc_.keyboard().type(code);
+    }
     void moveMouse(const MouseReport& report) override {
         if (drivers::MouseDriver* mouse = pc_.mouse()) {
             mouse->moveToCell(report.row, report.column);
@@ -96,6 +91,7 @@ class TerminalSession::Devices final : public HostDevices {
     }
 
     Pc& pc_;
+    std::vector<std::uint8_t>& lastWords_;
     std::shared_ptr<bool> speakerStarted_;
     std::vector<std::uint8_t> bootScreen_;
     bool touched_ = false;
@@ -119,9 +115,9 @@ TerminalHostOptions optionsFor(Pc& pc) {
 } // namespace
 
 TerminalSession::TerminalSession(Pc& pc, int in, int out)
-    : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc)),
-      host_(std::make_unique<TerminalHost>(terminal_, *devices_, optionsFor(pc))), console_(*host_),
-      previousHandler_(pc.machine().idleHandler()) {
+    : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc, lastWords_)),
+      host_(std::make_unique<TerminalHost>(terminal_, *devices_, optionsFor(pc))),
+      console_(*host_, lastWords_), previousHandler_(pc.machine().idleHandler()) {
     pc.machine().setIdleHandler(host_.get());
 }
 
@@ -132,6 +128,12 @@ void TerminalSession::Console::write(Machine& machine, std::span<const std::uint
         return;
     }
     screen_.write(machine, bytes);
+    // Only the end matters: a program's last words are a line or two.
+    constexpr std::size_t kKept = 4096;
+    lastWords_.insert(lastWords_.end(), bytes.begin(), bytes.end());
+    if (lastWords_.size() > kKept) {
+        lastWords_.erase(lastWords_.begin(), lastWords_.end() - static_cast<std::ptrdiff_t>(kKept));
+    }
 }
 
 int TerminalSession::runHostProgram(const dos::HostProgram& program) {
@@ -143,6 +145,14 @@ int TerminalSession::runHostProgram(const dos::HostProgram& program) {
 TerminalSession::~TerminalSession() {
     pc_.machine().setIdleHandler(previousHandler_);
     host_->finish();
+    if (!lastWords_.empty()) {
+        dos::LineEndConverter lineEnds;
+        std::string text = lineEnds.convert(lastWords_) + lineEnds.flush();
+        if (text.back() != '\n') {
+            text += '\n';
+        }
+        host_->writeStandardOutput(text);
+    }
 }
 
 } // namespace platform::host

@@ -13,7 +13,9 @@
 //
 //     try { TerminalSession session(*pc); run(); } catch (const MachineFault& f) { print(f); }
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/dos/devices.h"
 #include "platform/dos/programs.h"
@@ -34,7 +36,10 @@ class TerminalSession {
     Terminal& terminal() { return terminal_; }
     TerminalHost& host() { return *host_; }
     // Where DOS puts console output: the terminal as text until a program takes over the
-    // screen, the simulated screen from then on.
+    // screen, the simulated screen from then on. What a full-screen program writes there after
+    // the last key it was given (its last words: "Error initializing menu: 8") is written to
+    // the terminal again when the session gives the terminal back, so it is not lost with the
+    // full screen.
     dos::ConsoleOutput& consoleOutput() { return console_; }
     // Runs a host program (the battle program) with the terminal handed over to it; DOS takes
     // it as its runner of host programs:
@@ -45,16 +50,20 @@ class TerminalSession {
     class Devices;
     class Console final : public dos::ConsoleOutput {
       public:
-        explicit Console(TerminalHost& host) : host_(host) {}
+        Console(TerminalHost& host, std::vector<std::uint8_t>& lastWords)
+            : host_(host), lastWords_(lastWords) {}
         void write(Machine& machine, std::span<const std::uint8_t> bytes) override;
 
       private:
         TerminalHost& host_;
+        std::vector<std::uint8_t>& lastWords_;
         dos::LineEndConverter lineEnds_;
         dos::ScreenConsoleOutput screen_;
     };
 
     Pc& pc_;
+    // Console output written full-screen since the last key the program was given.
+    std::vector<std::uint8_t> lastWords_;
     Terminal terminal_;
     std::unique_ptr<Devices> devices_;
     std::unique_ptr<TerminalHost> host_;

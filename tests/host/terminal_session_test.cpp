@@ -14,6 +14,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// DOS puts console output on the screen through INT 29h; no DOS here, so a stand-in.
+void installFastConsoleOutput(Machine& machine) {
+    machine.setVector(0x29, machine.addRomRoutine(
+                                "fast console output",
+                                [](Machine& m, Registers& r) {
+                                    Registers teletype = r;
+                                    teletype.setAh(0x0E);
+                                    teletype.bx = 0;
+                                    m.interrupt(0x10, teletype);
+                                },
+                                Return::Iret));
+}
+
+void writeConsole(TerminalSession& session, Machine& machine, const std::string& text) {
+    session.consoleOutput().write(
+        machine, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
 class TerminalSessionTest : public testing::Test {
   protected:
     TerminalSessionTest() {
@@ -62,16 +80,7 @@ TEST_F(TerminalSessionTest, ConsoleOutputIsTextUntilTheProgramDraws) {
     EXPECT_EQ(pty_.received(), "Café\r\n");
     EXPECT_FALSE(session_.host().fullScreen());
 
-    // DOS puts console output on the screen through INT 29h; no DOS here, so a stand-in.
-    pc_->machine().setVector(0x29, pc_->machine().addRomRoutine(
-                                       "fast console output",
-                                       [](Machine& m, Registers& r) {
-                                           Registers teletype = r;
-                                           teletype.setAh(0x0E);
-                                           teletype.bx = 0;
-                                           m.interrupt(0x10, teletype);
-                                       },
-                                       Return::Iret));
+    installFastConsoleOutput(pc_->machine());
     drawOnScreen();
     const std::string more = "xyz";
     session_.consoleOutput().write(
@@ -108,6 +117,51 @@ TEST_F(TerminalSessionTest, TheSpeakerBeeps) {
     pty_.received();
     pc_->timer().beep(regs_, 700, 100ms);
     EXPECT_EQ(pty_.received(), "\a");
+}
+
+TEST(TerminalSessionEnd, WhatAFullScreenProgramLastWroteIsShownAfterTheTerminalIsBack) {
+    struct Case {
+        const char* name;
+        bool keyAfterOutput;
+        bool shownAgain;
+    };
+    const Case cases[] = {
+        {"a fatal message as the program's last words", false, true},
+        {"output the user has since answered with a key", true, false},
+    };
+    setenv("TERM", "xterm-256color", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        auto pc = boot();
+        Registers regs;
+        regs.ss = 0x9000;
+        regs.sp = 0xFFFE;
+        Machine::Context context(pc->machine(), regs);
+        installFastConsoleOutput(pc->machine());
+        {
+            TerminalSession session(*pc, pty.terminal(), pty.terminal());
+            Registers fill = regs;
+            fill.ax = 0x09B0; // the screen filled with shade: the program has taken it over
+            fill.bx = 0x0007;
+            fill.cx = 80 * 25;
+            pc->machine().interrupt(0x10, fill);
+            writeConsole(session, pc->machine(), "Error initializing menu: 8\r\n");
+            if (c.keyAfterOutput) {
+                pty.type("q");
+                Registers read = regs;
+                read.ax = 0x1000;
+                pc->machine().interrupt(0x16, read);
+                EXPECT_EQ(read.ax & 0xFF, 'q');
+            }
+            EXPECT_TRUE(session.host().fullScreen());
+        }
+        const std::string shown = pty.received();
+        const auto back = shown.rfind("\x1b[?1049l");
+        ASSERT_NE(back, std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Error initializing menu: 8", back) != std::string::npos, c.shownAgain)
+            << shown.substr(back);
+    }
 }
 
 } // namespace
