@@ -9,7 +9,7 @@ bash "$root/scripts/build.sh" "$dir" -DCV_FUZZ=ON -DCV_SANITIZE=ON -DCV_TESTS=OF
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 shopt -s nullglob
 for target in "$dir"/fuzz/*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name="$(basename "$target")"
     work="$dir/corpus-$name"
     mkdir -p "$work"
