@@ -1,5 +1,8 @@
 #include "shell/operations.h"
 
+#include "shell/message_box.h"
+#include "shell/printing.h"
+
 namespace shell {
 
 Operations DefaultOperations() {
@@ -11,9 +14,9 @@ Operations DefaultOperations() {
     o.SaveOptionFile = [](Shell&) {};
     o.BuildTournamentCommand = [](Shell&) {};
     o.WriteLaunchBatch = [](Shell&, std::string_view) {};
-    o.ShowMessageBox = [](Shell&, std::string_view) {};
+    o.ShowMessageBox = ShowMessageBox;
     o.ViewTextFile = [](Shell&, std::string_view, int, int) {};
-    o.PrintTextFile = [](Shell&, std::string_view) {};
+    o.PrintTextFile = PrintTextFile;
     o.ShowCalculator = [](Shell&) {};
     o.ShowPicture = [](Shell&, std::string_view, std::chrono::seconds) {};
     return o;

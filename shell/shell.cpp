@@ -7,6 +7,7 @@
 #include "platform/toolkit/heap.h"
 #include "platform/toolkit/keys.h"
 #include "platform/toolkit/window.h"
+#include "shell/dialogs.h"
 #include "shell/menu_tree.h"
 #include "shell/options.h"
 #include "shell/tournament.h"
@@ -30,8 +31,6 @@ constexpr std::uint8_t kLightShade = 176;
 constexpr std::uint8_t kDesktopAttr = 0x07;
 constexpr int kHelpLineRow = 25;
 constexpr Attr kHelpLineAttr{0x1E, 0x07};
-constexpr std::uint8_t kMouseCursorCharacter = 4;
-constexpr Attr kMouseCursorAttr{0x4F, 0x70};
 constexpr int kBeepHertz = 700;
 constexpr std::chrono::milliseconds kBeepLength{100};
 
@@ -80,11 +79,6 @@ void initialiseState(Shell& shell, std::span<const std::string> arguments) {
     s.CurrentFile() = upperCase(name);
 }
 
-[[noreturn]] void fatal(Shell& shell, std::string_view message, int status) {
-    shell.dos.writeLine(std::string(message) + std::to_string(status));
-    shell.dos.exit(1);
-}
-
 void shutdown(Shell& shell) {
     ShellState& s = shell.state;
     s.menu->erase();
@@ -95,6 +89,11 @@ void shutdown(Shell& shell) {
 }
 
 } // namespace
+
+void StopWithMessage(Shell& shell, std::string_view message, int status, std::uint8_t exitCode) {
+    shell.dos.writeLine(std::string(message) + std::to_string(status));
+    shell.dos.exit(exitCode);
+}
 
 bool HasEgaOrBetter(platform::Machine& machine) {
     platform::Registers r = machine.registers();
@@ -243,7 +242,7 @@ int RunShell(Shell& shell, std::span<const std::string> arguments) {
 
     const int menuStatus = BuildMenuTree(toolkit, kMenuColours, s.menu);
     if (menuStatus != 0) {
-        fatal(shell, "Error initializing menu: ", menuStatus);
+        StopWithMessage(shell, "Error initializing menu: ", menuStatus, 1);
     }
     ResetFileCommands(shell);
     for (const std::int32_t id :
@@ -258,16 +257,12 @@ int RunShell(Shell& shell, std::span<const std::string> arguments) {
 
     const int helpStatus = CreateHelpLine(shell);
     if (helpStatus != 0) {
-        fatal(shell, "Error initializing help line: ", helpStatus);
+        StopWithMessage(shell, "Error initializing help line: ", helpStatus, 1);
     }
     menu(shell).setHelpHook(
         [&shell](std::int32_t, const std::string& help) { showHelpText(shell, help); });
 
-    if (toolkit.mouse().installed()) {
-        toolkit.mouse().setTextCursor(kMouseCursorCharacter, screen.attr(kMouseCursorAttr));
-        toolkit.mouse().show();
-        menu(shell).keys().enableMouse(true);
-    }
+    UseMouse(shell, menu(shell).keys());
 
     if (s.CurrentFile() != kNoName && shell.dos.fileExists(s.CurrentFile())) {
         EnableFileCommands(shell);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/programs.h"
 #include "platform/machine/machine.h"
@@ -37,6 +38,10 @@ int RunShell(Shell& shell, std::span<const std::string> arguments);
 bool HasEgaOrBetter(platform::Machine& machine);
 
 int CreateHelpLine(Shell& shell);
+// A fatal error: the message and the status in decimal as one line on standard output, then
+// the end of the program with `exitCode`.
+[[noreturn]] void StopWithMessage(Shell& shell, std::string_view message, int status,
+                                  std::uint8_t exitCode);
 void ResetFileCommands(Shell& shell);
 void EnableFileCommands(Shell& shell);
 // Carries out the action of the menu item `id` once it has been chosen.

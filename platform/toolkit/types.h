@@ -62,6 +62,10 @@ struct ColourSet {
     Attr selectedHotKey{0x74, 0x70}; // its hot-key character
     Attr disabled{0x17, 0x07};       // an item that cannot be chosen
     Attr shadow{0x08, 0x07};         // cells under a drop shadow keep their characters
+    Attr button{0x20, 0x70};         // a dialog button's face
+    Attr buttonHotKey{0x2E, 0x7F};   // its hot-key character
+    Attr buttonFocused{0x2F, 0x0F};  // the button Enter presses
+    Attr field{0x1F, 0x07};          // input lines, lists and displays inside a dialog
 };
 
 // Command codes returned by the components, and the toolkit's own navigation commands that key
@@ -94,6 +98,9 @@ constexpr int kBadNesting = 101; // a submenu without the item that opens it, or
 constexpr int kTooDeep = 102;    // deeper than the menu's levels
 constexpr int kTooMany = 103;    // more items or frames than the menu holds
 constexpr int kDisabled = 104;   // the item or control cannot be chosen now
+constexpr int kTooLarge = 105;   // a file larger than the buffer it is to be loaded into
+constexpr int kNoFile = 106;     // an operation on a file that is not open
+// Failures of DOS calls report DOS's own error code (2 file not found, 5 access denied...).
 } // namespace status
 
 } // namespace platform::toolkit

@@ -1,0 +1,58 @@
+#pragma once
+// A file (or character device) opened through DOS (INT 21h), as a program's runtime library
+// opens one: the name and the data travel through a transfer buffer on the program's heap.
+// The handle is closed when the object goes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+#include "platform/toolkit/heap.h"
+
+namespace platform::toolkit {
+
+class DosFile {
+  public:
+    enum class Access {
+        Read,   // an existing file, for reading
+        Create, // a new file, or an existing one emptied, for writing; a device opens as is
+    };
+    static constexpr std::uint16_t kTransferBytes = 512;
+
+    DosFile(Machine& machine, Heap& heap, std::string_view name, Access access);
+    DosFile(DosFile&& other) noexcept;
+    DosFile& operator=(DosFile&&) = delete;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile() { close(); }
+
+    // 0 while the file is open and no call has failed; otherwise the first DOS error code, or
+    // status::kNoMemory when the heap had no room for the transfer buffer.
+    int status() const { return status_; }
+    bool isOpen() const { return open_; }
+
+    // Reads up to `count` bytes into memory at `to`; the bytes read (0 at the end), or nothing
+    // when DOS fails.
+    std::optional<std::uint16_t> read(FarPtr to, std::uint16_t count);
+    // Reads up to kTransferBytes bytes; empty at the end of the file or on an error.
+    std::string read();
+    // Writes all of `bytes`; false when DOS fails or writes fewer (a full disk).
+    bool write(std::string_view bytes);
+    // The size in bytes (moves the file pointer to the end and back), or nothing on an error.
+    std::optional<std::uint32_t> size();
+    void close();
+
+  private:
+    bool call(Registers& r);
+    std::optional<std::uint32_t> seek(std::uint8_t origin, std::int32_t offset);
+
+    Machine& machine_;
+    HeapBlock transfer_;
+    std::uint16_t handle_ = 0;
+    bool open_ = false;
+    int status_ = 0;
+};
+
+} // namespace platform::toolkit
