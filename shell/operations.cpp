@@ -1,7 +1,9 @@
 #include "shell/operations.h"
 
+#include "shell/calculator.h"
 #include "shell/message_box.h"
 #include "shell/printing.h"
+#include "shell/viewer.h"
 
 namespace shell {
 
@@ -15,9 +17,9 @@ Operations DefaultOperations() {
     o.BuildTournamentCommand = [](Shell&) {};
     o.WriteLaunchBatch = [](Shell&, std::string_view) {};
     o.ShowMessageBox = ShowMessageBox;
-    o.ViewTextFile = [](Shell&, std::string_view, int, int) {};
+    o.ViewTextFile = ViewTextFile;
     o.PrintTextFile = PrintTextFile;
-    o.ShowCalculator = [](Shell&) {};
+    o.ShowCalculator = ShowCalculator;
     o.ShowPicture = [](Shell&, std::string_view, std::chrono::seconds) {};
     return o;
 }

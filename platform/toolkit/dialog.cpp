@@ -281,8 +281,8 @@ Reaction Dialog::mouse(const Event& event) {
     const int row = event.row - area().y1 + 1;
     const int col = event.col - area().x1 + 1;
     for (auto& c : controls_) {
-        if (c->focusable() && c->place().contains(col, row)) {
-            focus(*c);
+        if (c->place().contains(col, row)) {
+            focus(*c); // a control that takes no focus leaves it where it is
             return c->click(*this, row, col);
         }
     }
