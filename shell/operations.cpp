@@ -2,6 +2,7 @@
 
 #include "shell/calculator.h"
 #include "shell/message_box.h"
+#include "shell/options.h"
 #include "shell/printing.h"
 #include "shell/viewer.h"
 
@@ -13,7 +14,7 @@ Operations DefaultOperations() {
     o.SelectFileName = [](Shell&, std::string& name, std::string_view) { name.clear(); };
     o.TestCompile = [](Shell&) {};
     o.RenameRobotFile = [](Shell&) { return false; };
-    o.SaveOptionFile = [](Shell&) {};
+    o.SaveOptionFile = SaveOptionFile;
     o.BuildTournamentCommand = [](Shell&) {};
     o.WriteLaunchBatch = [](Shell&, std::string_view) {};
     o.ShowMessageBox = ShowMessageBox;

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "platform/toolkit/dos_file.h"
+#include "shell/shell.h"
+
 namespace shell {
 
 namespace {
@@ -50,6 +53,12 @@ constexpr std::array<IdValue, 6> kObstructionCounts{{
     {89, 5},
 }};
 
+// The keys of the option file, in the order of OptionPoints.
+constexpr std::array<std::string_view, kOptionCount> kOptionKeys{
+    "Radar", "Fuel", "Engine", "Armor", "Warheads", "Bombs", "Shielding", "Cloaking", "Repairing",
+};
+
+constexpr std::int32_t kMatchPlayYes = 68;
 constexpr std::int32_t kFirstSpeed = 69;
 constexpr std::int32_t kLastSpeed = 78;
 constexpr std::int32_t kUnlimitedFuelOn = 90;
@@ -92,12 +101,54 @@ bool SetBattleOption(BattleOptions& options, std::int32_t id) {
     return false;
 }
 
+std::vector<std::int32_t> BattleOptionItems(const BattleOptions& options) {
+    std::vector<std::int32_t> items{kFirstSpeed + options.speed - 1};
+    for (const auto& m : kMatchCounts) {
+        if (m.value == options.matchCount) {
+            if (m.value != 0) {
+                items.push_back(kMatchPlayYes);
+            }
+            items.push_back(m.id);
+        }
+    }
+    for (const auto& o : kObstructionCounts) {
+        if (o.value == options.obstructionCount) {
+            items.push_back(o.id);
+        }
+    }
+    items.push_back(options.unlimitedFuel ? kUnlimitedFuelOn : kUnlimitedFuelOff);
+    return items;
+}
+
 std::int16_t TotalOptionPoints(const OptionPoints& points) {
     int total = 0;
     for (const std::int16_t p : points.points) {
         total += p;
     }
     return static_cast<std::int16_t>(total);
+}
+
+std::string OptionFileName(std::string_view robotFile) {
+    std::string name(robotFile.substr(robotFile.find_last_of('\\') + 1));
+    if (const auto dot = name.find('.'); dot != std::string::npos) {
+        name.resize(dot);
+    }
+    return name + ".CFG";
+}
+
+std::string OptionFileText(const OptionPoints& points) {
+    std::string text;
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+        text += std::string(kOptionKeys[i]) + " := " + std::to_string(points.points[i]) + ";\r\n";
+    }
+    return text;
+}
+
+void SaveOptionFile(Shell& shell) {
+    platform::toolkit::DosFile file(shell.machine, shell.toolkit.heap(),
+                                    OptionFileName(shell.state.CurrentFile()),
+                                    platform::toolkit::DosFile::Access::Create);
+    file.write(OptionFileText(shell.state.optionPoints));
 }
 
 } // namespace shell

@@ -117,10 +117,13 @@ void ResetFileCommands(Shell& shell) {
     for (const std::int32_t id : kFileCommands) {
         menu(shell).setEnabled(id, false);
     }
+    // The robot's options go back to their defaults, values and check marks alike. The battle
+    // options belong to no robot: they keep their values, and their check marks stay on them.
+    shell.state.optionPoints = shell.state.defaultOptionPoints;
     for (const std::int32_t id : kDefaultOptionItems) {
         menu(shell).setCurrent(id);
     }
-    for (const std::int32_t id : kDefaultBattleOptionItems) {
+    for (const std::int32_t id : BattleOptionItems(shell.state.battleOptions)) {
         menu(shell).setCurrent(id);
     }
 }

@@ -42,6 +42,8 @@ int CreateHelpLine(Shell& shell);
 // the end of the program with `exitCode`.
 [[noreturn]] void StopWithMessage(Shell& shell, std::string_view message, int status,
                                   std::uint8_t exitCode);
+// Disables the file commands. The robot options go back to their defaults, values and check
+// marks; the check marks of the battle options show the values in force.
 void ResetFileCommands(Shell& shell);
 void EnableFileCommands(Shell& shell);
 // Carries out the action of the menu item `id` once it has been chosen.

@@ -255,7 +255,7 @@ TEST_F(ShellTest, OptionSubmenusCheckTheirDefaultsAtStart) {
     quit();
 }
 
-TEST_F(ShellTest, OptionChoicesMoveTheCheckMarkAndCloseResetsIt) {
+TEST_F(ShellTest, OptionChoicesMoveTheCheckMarkAndCloseKeepsItOnTheValue) {
     start();
     pc_.type("tos9"); // Speed 9
     pc_.type("s");    // Battle Options is still open: Speed again
@@ -264,10 +264,10 @@ TEST_F(ShellTest, OptionChoicesMoveTheCheckMarkAndCloseResetsIt) {
     pc_.press(Key::Escape);
     pc_.press(Key::Escape);
     pc_.press(Key::Escape);
-    pc_.type("fnfc"); // New, then Close: the defaults are checked again
+    pc_.type("fnfc"); // New, then Close: speed 9 is still in force, and checked
     pc_.type("tos");
-    EXPECT_EQ(character(15, 30), kCheckMark);
-    EXPECT_NE(character(17, 30), kCheckMark);
+    EXPECT_EQ(character(17, 30), kCheckMark);
+    EXPECT_NE(character(15, 30), kCheckMark);
     for (int i = 0; i < 3; ++i) {
         pc_.press(Key::Escape);
     }
