@@ -4,6 +4,7 @@
 #include "shell/message_box.h"
 #include "shell/options.h"
 #include "shell/printing.h"
+#include "shell/tournament.h"
 #include "shell/viewer.h"
 
 namespace shell {
@@ -15,8 +16,8 @@ Operations DefaultOperations() {
     o.TestCompile = [](Shell&) {};
     o.RenameRobotFile = [](Shell&) { return false; };
     o.SaveOptionFile = SaveOptionFile;
-    o.BuildTournamentCommand = [](Shell&) {};
-    o.WriteLaunchBatch = [](Shell&, std::string_view) {};
+    o.BuildTournamentCommand = BuildTournamentCommand;
+    o.WriteLaunchBatch = WriteLaunchBatch;
     o.ShowMessageBox = ShowMessageBox;
     o.ViewTextFile = ViewTextFile;
     o.PrintTextFile = PrintTextFile;
