@@ -99,7 +99,6 @@ constexpr int kTooDeep = 102;    // deeper than the menu's levels
 constexpr int kTooMany = 103;    // more items or frames than the menu holds
 constexpr int kDisabled = 104;   // the item or control cannot be chosen now
 constexpr int kTooLarge = 105;   // a file larger than the buffer it is to be loaded into
-constexpr int kNoFile = 106;     // an operation on a file that is not open
 // Failures of DOS calls report DOS's own error code (2 file not found, 5 access denied...).
 } // namespace status
 

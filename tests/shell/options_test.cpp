@@ -30,6 +30,8 @@ enum Item { Radar, Fuel, Engine, Armor, Warheads, Bombs, Shielding, Cloaking, Re
 
 class OptionsTest : public ::testing::Test {
   protected:
+    explicit OptionsTest(platform::host::HarnessOptions options = {}) : shell_(options) {}
+
     // Alt+E, then Edit Configuration: the Configuration frame, whatever was open before.
     void configuration() {
         shell_.pc.press({0x12, false, platform::bios::modifier::kAlt});
@@ -120,6 +122,25 @@ TEST_F(OptionsTest, CloseReturnsTheRobotOptionsToTheirDefaults) {
     set(Engine, '2'); // the check mark is on 2 points again, and so is the value
     save();
     EXPECT_EQ(file("NONAME.CFG"), golden("DEFAULTS.CFG"));
+    shell_.quit();
+}
+
+class FullDiskOptionsTest : public OptionsTest {
+  protected:
+    FullDiskOptionsTest() : OptionsTest(withFreeBytes(20)) {}
+    static platform::host::HarnessOptions withFreeBytes(std::uint64_t bytes) {
+        platform::host::HarnessOptions options;
+        options.dos.drives[0].freeBytes = bytes;
+        return options;
+    }
+};
+
+TEST_F(FullDiskOptionsTest, FullDiskIsNotReported) {
+    shell_.start();
+    save();
+    EXPECT_EQ(file("NONAME.CFG"), golden("DEFAULTS.CFG").substr(0, 20)) << "cut short";
+    EXPECT_EQ(shell_.character(11, 20), 176) << "no message";
+    EXPECT_TRUE(shell_.pc.running());
     shell_.quit();
 }
 
