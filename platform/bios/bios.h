@@ -8,6 +8,7 @@
 // intercept, 86h wait), 16h keyboard, 1Ah time of day. The other BIOS interrupts (00h-07h, 13h,
 // 14h, 17h-19h, 1Bh, 1Ch, 4Ah, 70h-77h) point at a bare IRET until something takes them over.
 
+#include "platform/bios/graphics_screen.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/keyboard_services.h"
 #include "platform/bios/text_screen.h"
@@ -29,6 +30,7 @@ class Bios {
     Video& video() { return video_; }
     const Video& video() const { return video_; }
     TextScreen screen() const { return TextScreen(machine_, video_); }
+    GraphicsScreen graphicsScreen() const { return GraphicsScreen(machine_, video_); }
 
   private:
     void systemServices(Registers& r);

@@ -11,15 +11,39 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::array<VideoModeInfo, 5> kTextModes{{
+constexpr auto G = ModeKind::Graphics;
+constexpr auto kCga = PixelLayout::CgaInterleaved;
+constexpr auto kPlanar = PixelLayout::Planar;
+constexpr auto kLinear = PixelLayout::Linear;
+
+constexpr std::array<VideoModeInfo, 15> kModes{{
     {0x00, ModeKind::Text, 40, 0xB800, false},
     {0x01, ModeKind::Text, 40, 0xB800, false},
     {0x02, ModeKind::Text, 80, 0xB800, false},
     {0x03, ModeKind::Text, 80, 0xB800, false},
     {0x07, ModeKind::Text, 80, 0xB000, true},
+    {0x04, G, 40, 0xB800, false, kCga, 320, 200, 2, 4, 25, 8, 0x4000},
+    {0x05, G, 40, 0xB800, false, kCga, 320, 200, 2, 4, 25, 8, 0x4000},
+    {0x06, G, 80, 0xB800, false, kCga, 640, 200, 1, 2, 25, 8, 0x4000},
+    {0x0D, G, 40, 0xA000, false, kPlanar, 320, 200, 1, 16, 25, 8, 0x2000},
+    {0x0E, G, 80, 0xA000, false, kPlanar, 640, 200, 1, 16, 25, 8, 0x4000},
+    {0x0F, G, 80, 0xA000, true, kPlanar, 640, 350, 1, 4, 25, 14, 0x8000},
+    {0x10, G, 80, 0xA000, false, kPlanar, 640, 350, 1, 16, 25, 14, 0x8000},
+    {0x11, G, 80, 0xA000, false, kPlanar, 640, 480, 1, 2, 30, 16, 0xA000},
+    {0x12, G, 80, 0xA000, false, kPlanar, 640, 480, 1, 16, 30, 16, 0xA000},
+    {0x13, G, 40, 0xA000, false, kLinear, 320, 200, 8, 256, 25, 8, 0xFA00},
 }};
 
-// The value the colour and monochrome adapters' mode control register gets for each text mode.
+const VideoModeInfo* findMode(std::uint8_t number) {
+    for (const auto& m : kModes) {
+        if (m.number == number) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// The value the colour and monochrome adapters' mode control register gets for each mode.
 std::uint8_t modeControlFor(std::uint8_t mode) {
     switch (mode) {
     case 0x00:
@@ -28,8 +52,35 @@ std::uint8_t modeControlFor(std::uint8_t mode) {
         return 0x28;
     case 0x02:
         return 0x2D;
+    case 0x04:
+        return 0x2A;
+    case 0x05:
+        return 0x2E;
+    case 0x06:
+        return 0x1E;
     default:
         return 0x29;
+    }
+}
+
+GraphicsHardware::Setup setupFor(const VideoModeInfo& m) {
+    using Setup = GraphicsHardware::Setup;
+    if (m.kind == ModeKind::Text) {
+        return m.monochrome ? Setup::MonochromeText : Setup::Text;
+    }
+    switch (m.number) {
+    case 0x04:
+    case 0x05:
+    case 0x06:
+        return Setup::Cga;
+    case 0x0F:
+        return Setup::Monochrome;
+    case 0x11:
+        return Setup::TwoColour;
+    case 0x13:
+        return Setup::Linear256;
+    default:
+        return Setup::Planar;
     }
 }
 
@@ -47,7 +98,8 @@ constexpr std::uint16_t kFontSegment = 0xC000;
 } // namespace
 
 Video::Video(Machine& machine, Timer& timer)
-    : machine_(machine), timer_(timer), adapter_(machine.config().adapter) {
+    : machine_(machine), timer_(timer), adapter_(machine.config().adapter),
+      graphics_(machine, machine.config().adapter) {
     PortBus& ports = machine_.ports();
     std::vector<std::uint16_t> bases;
     if (adapter_ != VideoAdapter::Cga && adapter_ != VideoAdapter::Mcga) {
@@ -79,6 +131,10 @@ Video::Video(Machine& machine, Timer& timer)
             blink_ = (v & 0x20) != 0;
         });
     }
+    if (adapter_ != VideoAdapter::Mda) {
+        ports.onWrite(GraphicsHardware::kColourSelect,
+                      [this](std::uint16_t, std::uint8_t v) { graphics_.setColourSelect(v); });
+    }
 
     BiosData bda(machine_.memory());
     if (egaOrLater()) {
@@ -101,13 +157,40 @@ bool Video::egaOrLater() const {
 }
 
 std::optional<VideoModeInfo> Video::mode() const {
-    const std::uint8_t number = BiosDataReader(machine_.memory()).get(bda::videoMode);
-    for (const auto& m : kTextModes) {
-        if (m.number == number) {
-            return m;
-        }
+    const VideoModeInfo* m = findMode(BiosDataReader(machine_.memory()).get(bda::videoMode));
+    if (m == nullptr) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return *m;
+}
+
+bool Video::graphicsMode() const {
+    const auto m = mode();
+    return m && m->kind == ModeKind::Graphics;
+}
+
+bool Video::hasMode(std::uint8_t number) const {
+    const VideoModeInfo* m = findMode(number);
+    if (m == nullptr) {
+        return false;
+    }
+    if (m->kind == ModeKind::Text) {
+        return m->monochrome ? adapter_ != VideoAdapter::Cga && adapter_ != VideoAdapter::Mcga
+                             : adapter_ != VideoAdapter::Mda;
+    }
+    switch (m->number) {
+    case 0x04:
+    case 0x05:
+    case 0x06:
+        return adapter_ != VideoAdapter::Mda;
+    case 0x11:
+    case 0x13:
+        return adapter_ == VideoAdapter::Vga || adapter_ == VideoAdapter::Mcga;
+    case 0x12:
+        return adapter_ == VideoAdapter::Vga;
+    default: // 0Dh-10h
+        return egaOrLater();
+    }
 }
 
 int Video::rows() const {
@@ -165,7 +248,9 @@ int Video::pageCount() const {
         memory = 0x4000;
     }
     const std::uint16_t size = BiosDataReader(machine_.memory()).get(bda::pageSize);
-    return size == 0 ? 1 : static_cast<int>(std::min<std::uint32_t>(8, memory / size));
+    return size == 0 || graphicsMode()
+               ? 1
+               : static_cast<int>(std::min<std::uint32_t>(8, memory / size));
 }
 
 bool Video::validPage(std::uint8_t page) const {
@@ -189,11 +274,17 @@ Linear Video::cellAddress(std::uint8_t page, int row, int column) const {
 }
 
 Video::Cell Video::readCell(std::uint8_t page, int row, int column) const {
+    if (graphicsMode()) {
+        return {' ', 0x00}; // characters are not drawn in graphics modes
+    }
     const Linear at = cellAddress(page, row, column);
     return {machine_.memory().read8(at), machine_.memory().read8(at + 1)};
 }
 
 void Video::writeCell(std::uint8_t page, int row, int column, Cell cell) {
+    if (graphicsMode()) {
+        return;
+    }
     const Linear at = cellAddress(page, row, column);
     machine_.memory().write8(at, cell.character);
     machine_.memory().write8(at + 1, cell.attribute);
@@ -226,54 +317,56 @@ void Video::setMode(std::uint8_t requested) {
     if (adapter_ == VideoAdapter::Mda) {
         number = 0x07; // the only mode it has
     }
-    const VideoModeInfo* info = nullptr;
-    for (const auto& m : kTextModes) {
-        if (m.number == number) {
-            info = &m;
-        }
-    }
-    const bool available = info != nullptr && (info->monochrome ? adapter_ != VideoAdapter::Cga &&
-                                                                      adapter_ != VideoAdapter::Mcga
-                                                                : adapter_ != VideoAdapter::Mda);
-    if (!available) {
+    if (!hasMode(number)) {
         return;
     }
+    const VideoModeInfo& info = *findMode(number);
+    const bool graphics = info.kind == ModeKind::Graphics;
 
     BiosData bda(machine_.memory());
     bda.set(bda::videoMode, number);
-    bda.set(bda::columns, info->columns);
+    bda.set(bda::columns, info.columns);
     bda.set(bda::pageOffset, 0);
     for (std::uint16_t p = 0; p < bda::cursorPosition.size(); ++p) {
         bda.set(bda::cursorPosition[p], 0);
     }
     bda.set(bda::activePage, 0);
-    bda.set(bda::crtcBase, info->monochrome ? kMonoCrtc : kColourCrtc);
+    bda.set(bda::crtcBase, info.monochrome ? kMonoCrtc : kColourCrtc);
     bda.set(bda::modeControl, modeControlFor(number));
-    bda.set(bda::cgaPalette, info->monochrome ? 0x00 : 0x30);
+    const std::uint8_t colourSelect = info.monochrome ? 0x00 : number == 0x06 ? 0x3F : 0x30;
+    bda.set(bda::cgaPalette, colourSelect);
     std::uint16_t equipment = bda.get(bda::equipment) & ~0x0030;
-    equipment |= info->monochrome ? 0x0030 : (info->columns == 40 ? 0x0010 : 0x0020);
+    equipment |= info.monochrome && !graphics ? 0x0030 : (info.columns == 40 ? 0x0010 : 0x0020);
     bda.set(bda::equipment, equipment);
     if (egaOrLater()) {
         bda.setBits(bda::egaInfo, ega::kKeepMemory, keepMemory);
     }
     if (adapter_ != VideoAdapter::Mda && adapter_ != VideoAdapter::Cga) {
-        bda.set(bda::rowsMinusOne, 24);
-        bda.set(bda::characterHeight, static_cast<std::uint16_t>(scanLines() / 25));
+        bda.set(bda::rowsMinusOne, static_cast<std::uint8_t>(info.rows - 1));
+        bda.set(bda::characterHeight,
+                static_cast<std::uint16_t>(graphics ? info.characterHeight : scanLines() / 25));
     }
-    bda.set(bda::pageSize, pageSizeFor(25));
+    bda.set(bda::pageSize, graphics ? info.pageSize : pageSizeFor(25));
     blink_ = true;
 
+    graphics_.setUp(setupFor(info));
+    graphics_.setColourSelect(colourSelect);
     if (!keepMemory) {
-        const std::uint32_t bytes = adapter_ == VideoAdapter::Mda   ? 0x1000
-                                    : adapter_ == VideoAdapter::Cga ? 0x4000
-                                                                    : 0x8000;
-        const Linear base = FarPtr{info->segment, 0}.linear();
-        for (std::uint32_t i = 0; i < bytes; i += 2) {
-            machine_.memory().write16(base + i, kBlankCell);
+        if (graphics && info.layout != PixelLayout::CgaInterleaved) {
+            graphics_.clear();
+        } else {
+            const std::uint32_t bytes = adapter_ == VideoAdapter::Mda   ? 0x1000
+                                        : adapter_ == VideoAdapter::Cga ? 0x4000
+                                                                        : 0x8000;
+            const std::uint16_t fill = graphics ? 0 : kBlankCell;
+            const Linear base = FarPtr{info.segment, 0}.linear();
+            for (std::uint32_t i = 0; i < bytes; i += 2) {
+                machine_.memory().write16(base + i, fill);
+            }
         }
     }
     crtc_.fill(0);
-    setCursorShape(info->monochrome ? 0x0B0C : 0x0607);
+    setCursorShape(info.monochrome && !graphics ? 0x0B0C : 0x0607);
     updateCrtcStart();
     updateCrtcCursor();
 }
@@ -530,6 +623,113 @@ void Video::alternateFunctions(Registers& r) {
     }
 }
 
+void Video::setColourSelect(Registers& r) {
+    if (adapter_ == VideoAdapter::Mda) {
+        return;
+    }
+    // The CGA's colour select register: background (border in text modes) and its intensity
+    // in bits 0-4, the palette of the 4-colour modes in bit 5.
+    BiosData bda(machine_.memory());
+    std::uint8_t value = bda.get(bda::cgaPalette);
+    if (r.bh() == 0) {
+        value = static_cast<std::uint8_t>((value & 0x20) | (r.bl() & 0x1F));
+    } else if (r.bh() == 1) {
+        value = static_cast<std::uint8_t>((value & 0x1F) | ((r.bl() & 1) << 5));
+    } else {
+        return;
+    }
+    bda.set(bda::cgaPalette, value);
+    machine_.ports().out8(GraphicsHardware::kColourSelect, value);
+}
+
+void Video::paletteFunctions(Registers& r) {
+    BiosData bda(machine_.memory());
+    Memory& memory = machine_.memory();
+    const bool vga = adapter_ == VideoAdapter::Vga;
+    const bool dac = graphics_.hasDac();
+    const FarPtr table{r.es, r.dx};
+    switch (r.al()) {
+    case 0x00:
+        if (egaOrLater() && r.bl() < 16) {
+            graphics_.setPaletteRegister(r.bl(), r.bh());
+        }
+        break;
+    case 0x01:
+        if (egaOrLater()) {
+            graphics_.setOverscan(r.bh());
+        }
+        break;
+    case 0x02:
+        if (egaOrLater()) {
+            for (std::uint16_t i = 0; i < 16; ++i) {
+                graphics_.setPaletteRegister(i, memory.read8(table + i));
+            }
+            graphics_.setOverscan(memory.read8(table + 16));
+        }
+        break;
+    case 0x03:
+        if (egaOrLater()) {
+            blink_ = r.bl() != 0;
+            bda.setBits(bda::modeControl, 0x20, blink_);
+        }
+        break;
+    case 0x07:
+        if (vga && r.bl() < 16) {
+            r.setBh(graphics_.paletteRegister(r.bl()));
+        }
+        break;
+    case 0x08:
+        if (vga) {
+            r.setBh(graphics_.overscan());
+        }
+        break;
+    case 0x09:
+        if (vga) {
+            for (std::uint16_t i = 0; i < 16; ++i) {
+                memory.write8(table + i, graphics_.paletteRegister(i));
+            }
+            memory.write8(table + 16, graphics_.overscan());
+        }
+        break;
+    case 0x10:
+        if (dac) {
+            graphics_.setDac(r.bx, {r.dh(), r.ch(), r.cl()});
+        }
+        break;
+    case 0x12:
+        // The DAC's index wraps at 256, as the hardware's does.
+        if (dac) {
+            for (std::uint16_t i = 0; i < r.cx; ++i) {
+                const FarPtr entry = table + static_cast<std::uint16_t>(i * 3);
+                graphics_.setDac(r.bx + i, {memory.read8(entry), memory.read8(entry + 1),
+                                            memory.read8(entry + 2)});
+            }
+        }
+        break;
+    case 0x15:
+        if (dac) {
+            const DacColour c = graphics_.dac(r.bx);
+            r.setDh(c.red);
+            r.setCh(c.green);
+            r.setCl(c.blue);
+        }
+        break;
+    case 0x17:
+        if (dac) {
+            for (std::uint16_t i = 0; i < r.cx; ++i) {
+                const FarPtr entry = table + static_cast<std::uint16_t>(i * 3);
+                const DacColour c = graphics_.dac(r.bx + i);
+                memory.write8(entry, c.red);
+                memory.write8(entry + 1, c.green);
+                memory.write8(entry + 2, c.blue);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void Video::service(Registers& r) {
     BiosData bda(machine_.memory());
     switch (r.ah()) {
@@ -577,11 +777,11 @@ void Video::service(Registers& r) {
         r.setAh(static_cast<std::uint8_t>(bda.get(bda::columns)));
         r.setBh(bda.get(bda::activePage));
         break;
+    case 0x0B:
+        setColourSelect(r);
+        break;
     case 0x10:
-        if (r.al() == 0x03 && egaOrLater()) {
-            blink_ = r.bl() != 0;
-            bda.setBits(bda::modeControl, 0x20, blink_);
-        }
+        paletteFunctions(r);
         break;
     case 0x11:
         fontFunction(r);
