@@ -1,9 +1,11 @@
 #include "shell/operations.h"
 
+#include "picture/show_picture.h"
 #include "shell/calculator.h"
 #include "shell/message_box.h"
 #include "shell/options.h"
 #include "shell/printing.h"
+#include "shell/shell.h"
 #include "shell/tournament.h"
 #include "shell/viewer.h"
 
@@ -22,7 +24,9 @@ Operations DefaultOperations() {
     o.ViewTextFile = ViewTextFile;
     o.PrintTextFile = PrintTextFile;
     o.ShowCalculator = ShowCalculator;
-    o.ShowPicture = [](Shell&, std::string_view, std::chrono::seconds) {};
+    o.ShowPicture = [](Shell& shell, std::string_view name, std::chrono::seconds time) {
+        picture::ShowPicture(shell.toolkit, name, static_cast<std::uint16_t>(time.count()));
+    };
     return o;
 }
 
