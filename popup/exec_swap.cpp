@@ -1,0 +1,503 @@
+#include "popup/exec_swap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/dos/layout.h"
+#include "popup/kernel/swap_exchange.h"
+#include "popup/memory_access.h"
+#include "popup/runtime.h"
+
+namespace popup {
+
+namespace {
+
+constexpr std::uint16_t kDiskChunk = 32768;
+constexpr std::uint8_t kOpenPrivate = 0x92; // read/write, deny all, not inherited
+constexpr std::size_t kMaxSwapFileName = 79;
+constexpr std::size_t kMaxProgramPath = 63;
+constexpr std::size_t kMaxCommandTail = 126;
+constexpr std::size_t kMaxEnvironmentValue = 127;
+
+enum Medium : std::uint8_t { kNone = 0, kEms = 1, kXms = 2, kDisk = 3 };
+
+std::int32_t linearDifference(FarPtr a, FarPtr b) {
+    return static_cast<std::int32_t>(a.linear()) - static_cast<std::int32_t>(b.linear());
+}
+
+std::uint16_t kilobytes(std::uint32_t bytes) {
+    return static_cast<std::uint16_t>((bytes + 1023) / 1024);
+}
+
+bool isCdRom(const Cpu& cpu, std::uint8_t driveIndex) {
+    Registers r = cpu.base();
+    r.ax = 0x1500;
+    r.bx = 0;
+    if (cpu.intr(0x2F, r).bx == 0) {
+        return false;
+    }
+    r = cpu.base();
+    r.ax = 0x150B;
+    r.cx = driveIndex;
+    r.bx = 0;
+    r = cpu.intr(0x2F, r);
+    return r.ax != 0 && r.bx == 0xADAD;
+}
+
+// Each swap routine runs through the core's memory and variables only.
+struct Core {
+    Machine& machine;
+    View v;
+    std::uint16_t segment() const { return v.base().segment; }
+    FarPtr at(std::uint16_t offset) const { return {segment(), offset}; }
+    FarPtr regionStart() const {
+        return {static_cast<std::uint16_t>(v.get(core::psp) + image::kShellSwapRegion), 0};
+    }
+    FarPtr regionChunk(std::uint32_t bytes) const {
+        return {static_cast<std::uint16_t>(regionStart().segment + bytes / 16), 0};
+    }
+    [[noreturn]] void fatal(const Cpu& cpu) const {
+        kernel::Kernel k(machine, v.get(core::kernelSegment));
+        kernel::FatalSwapStop(k, cpu);
+    }
+};
+
+// Step 4 of RunSwappedCore: false when nothing reached the storage.
+bool swapOut(Core& c, const Cpu& cpu) {
+    View& v = c.v;
+    const std::uint32_t total = v.get(core::swapSize);
+    v.set(core::bytesLeft, total);
+    switch (v.get(core::medium)) {
+    case kEms: {
+        const std::uint16_t handle = v.get(core::handle);
+        const platform::Linear frame = FarPtr{v.get(core::emsFrame), 0}.linear();
+        EmsSavePageMap(cpu, handle);
+        std::uint32_t left = total;
+        for (std::uint16_t page = 0; left > 0; ++page) {
+            if (!EmsMapPage(cpu, handle, page)) {
+                EmsRestorePageMap(cpu, handle);
+                return false;
+            }
+            const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
+            std::vector<std::uint8_t> bytes(n);
+            c.machine.memory().read(c.regionStart().linear() + std::uint32_t{page} * kEmsPageBytes,
+                                    bytes);
+            c.machine.memory().write(frame, bytes);
+            left -= n;
+            v.set(core::bytesLeft, left);
+        }
+        v.setFlag(core::emsWritten, true);
+        return true;
+    }
+    case kXms:
+        SetXmsMove(c.machine.memory(), c.at(core::moveRecord.offset), (total + 1) & ~1u, 0,
+                   XmsAddress(c.regionStart()), v.get(core::handle), 0);
+        XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset));
+        v.setFlag(core::xmsWritten, true);
+        return true;
+    case kDisk: {
+        const std::uint16_t handle = v.get(core::fileHandle);
+        if (!cpu.seek(handle, 0).ok) {
+            return false;
+        }
+        for (std::uint32_t done = 0; done < total;) {
+            const auto n =
+                static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
+            const DosResult written = cpu.write(handle, c.regionChunk(done), n);
+            if (!written.ok || written.ax != n) {
+                return false;
+            }
+            done += n;
+            v.set(core::bytesLeft, total - done);
+        }
+        // A closed duplicate brings the directory entry up to date; the file stays open.
+        if (const DosResult copy = cpu.duplicate(handle); copy.ok) {
+            cpu.close(copy.ax);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Step 11: the stored copy comes back; failing here leaves no program to return to.
+void swapIn(Core& c, const Cpu& cpu) {
+    View& v = c.v;
+    const std::uint32_t total = v.get(core::swapSize);
+    v.set(core::bytesLeft, total);
+    if (v.flag(core::emsWritten)) {
+        const std::uint16_t handle = v.get(core::handle);
+        const platform::Linear frame = FarPtr{v.get(core::emsFrame), 0}.linear();
+        std::uint32_t left = total;
+        for (std::uint16_t page = 0; left > 0; ++page) {
+            if (!EmsMapPage(cpu, handle, page)) {
+                c.fatal(cpu);
+            }
+            const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
+            std::vector<std::uint8_t> bytes(n);
+            c.machine.memory().read(frame, bytes);
+            c.machine.memory().write(c.regionStart().linear() + std::uint32_t{page} * kEmsPageBytes,
+                                     bytes);
+            left -= n;
+            v.set(core::bytesLeft, left);
+        }
+        EmsRestorePageMap(cpu, handle);
+        return;
+    }
+    if (v.flag(core::xmsWritten)) {
+        SetXmsMove(c.machine.memory(), c.at(core::moveRecord.offset), (total + 1) & ~1u,
+                   v.get(core::handle), 0, 0, XmsAddress(c.regionStart()));
+        XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset));
+        return;
+    }
+    const std::uint16_t handle = v.get(core::fileHandle);
+    if (!cpu.seek(handle, 0).ok) {
+        c.fatal(cpu);
+    }
+    for (std::uint32_t done = 0; done < total;) {
+        const auto n =
+            static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
+        const DosResult got = cpu.read(handle, c.regionChunk(done), n);
+        if (!got.ok || got.ax != n) {
+            c.fatal(cpu);
+        }
+        done += n;
+        v.set(core::bytesLeft, total - done);
+    }
+}
+
+// The runtime's saved vectors and the live ones change places.
+void exchangeRuntimeVectors(const Cpu& cpu, View& data) {
+    for (std::uint16_t i = 0; i < pd::SaveInt.size(); ++i) {
+        const FarPtr live = cpu.getVector(kRuntimeVectors[i]);
+        cpu.setVector(kRuntimeVectors[i], data.get(pd::SaveInt[i]));
+        data.set(pd::SaveInt[i], live);
+    }
+}
+
+} // namespace
+
+void StartExecSwap(View& data, Segments segments) {
+    data.setFlag(pd::emsReserved, false);
+    data.setFlag(pd::xmsReserved, false);
+    data.setFlag(pd::diskReserved, false);
+    ChainExitProcedure(data, segments.routine(image::kExecSwapExitHook), pd::execSwapPreviousExit);
+}
+
+int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    real = letter;
+    if (letter < 'A' || letter > 'Z') {
+        return kUnknownDrive;
+    }
+    const auto index = static_cast<std::uint8_t>(letter - 'A');
+    Memory& m = cpu.memory();
+    Registers r = cpu.base();
+    r.ax = 0x3200;
+    r.setDl(static_cast<std::uint8_t>(index + 1));
+    r = cpu.intr(0x21, r);
+    if (r.al() == 0xFF) {
+        Registers n = cpu.base();
+        n.ax = 0xEF01;
+        n.es = 0;
+        n.si = 0;
+        n = cpu.intr(0x21, n);
+        if (n.es == 0 && n.si == 0) {
+            return kUnknownDrive;
+        }
+        if ((m.read8(FarPtr{n.es, static_cast<std::uint16_t>(n.si + index)}) & 0x03) != 0) {
+            return kNetworkDrive;
+        }
+        return isCdRom(cpu, index) ? kCdRomDrive : kUnknownDrive;
+    }
+    const FarPtr dpb{r.ds, r.bx};
+    const bool dos4 = cpu.intr(0x21, 0x3000).al() >= 4;
+    const std::uint8_t media = m.read8(dpb + (dos4 ? 0x17 : 0x16));
+    const std::uint16_t sectorsPerFat = dos4 ? m.read16(dpb + 0x0F) : m.read8(dpb + 0x0F);
+    const std::uint16_t highestCluster = m.read16(dpb + 0x0D);
+    const std::uint8_t drive = m.read8(dpb);
+    if (drive != index) {
+        real = static_cast<char>('A' + drive);
+        return kAnotherDrive;
+    }
+    if (m.read8(dpb + 0x08) == 1) {
+        return 7;
+    }
+    if (media == 0xF8) {
+        return 6;
+    }
+    if (media >= 0xFC && sectorsPerFat != 2) {
+        return 5;
+    }
+    if (media >= 0xF9) {
+        switch (highestCluster) {
+        case 0x0163:
+            return 0;
+        case 0x02CA:
+        case 0x058F:
+            return 1;
+        case 0x0944:
+            return 2;
+        default:
+            return 4;
+        }
+    }
+    if (media == 0xF0 && highestCluster == 0x0B20) {
+        return 3;
+    }
+    return isCdRom(cpu, index) ? kCdRomDrive : 9;
+}
+
+bool IsFloppyDrive(const Cpu& cpu, char letter) {
+    char real = letter;
+    int cls = ClassifyDrive(cpu, letter, real);
+    // A drive that stands for another is followed, each letter once.
+    for (int hops = 0; cls == kAnotherDrive && hops < 26; ++hops) {
+        letter = real;
+        cls = ClassifyDrive(cpu, letter, real);
+    }
+    return cls >= 0 && cls <= 4;
+}
+
+bool CreateShellSwapFile(const Cpu& cpu, View& data, std::uint16_t& handle) {
+    const FarPtr name = data.at(pd::swapFileName);
+    cpu.setAttributes(name, 0);
+    const DosResult created = cpu.create(name, data.flag(pd::ShellSwapHidden) ? 6 : 0);
+    if (!created.ok) {
+        return false;
+    }
+    if (!cpu.close(created.ax).ok) {
+        return false;
+    }
+    const DosResult opened = cpu.open(name, kOpenPrivate);
+    if (!opened.ok) {
+        return false;
+    }
+    handle = opened.ax;
+    return true;
+}
+
+bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_view swapFileName) {
+    if (data.flag(pd::emsReserved) || data.flag(pd::xmsReserved) || data.flag(pd::diskReserved)) {
+        return false;
+    }
+    const Segments segments = Segments::fromData(data.base().segment);
+    const std::int32_t size = linearDifference(heapTop, segments.shellSwapRegionStart());
+    if (size <= 0) {
+        return false;
+    }
+    data.set(pd::swapSize, static_cast<std::uint32_t>(size));
+    const FarPtr xms = data.get(pd::XmsDriverEntry);
+    std::uint16_t total = 0;
+    std::uint16_t largest = 0;
+    const bool xmsPreferred = !data.flag(pd::ShellSwapPreferEms) && !xms.isNull() &&
+                              XmsFreeSpace(cpu, xms, total, largest) == 0 &&
+                              largest >= kilobytes(static_cast<std::uint32_t>(size));
+    const std::uint16_t version = cpu.intr(0x21, 0x3000).ax;
+    if (data.flag(pd::ShellSwapEmsAllowed) &&
+        ExpandedMemoryPresent(cpu, data.at(pd::scratch),
+                              static_cast<std::uint16_t>((version & 0xFF) << 8 | version >> 8)) &&
+        !xmsPreferred) {
+        if (const std::uint16_t frame = EmsFrameSegment(cpu); frame != 0) {
+            const auto pages = static_cast<std::uint16_t>((size + 16383) / 16384);
+            const std::uint16_t handle = EmsAllocate(cpu, pages);
+            if (handle != kNoEmsHandle) {
+                data.set(pd::emsFrame, frame);
+                data.set(pd::storageHandle, handle);
+                data.setFlag(pd::emsReserved, true);
+                return true;
+            }
+        }
+    }
+    if (data.flag(pd::ShellSwapXmsAllowed) && !xms.isNull()) {
+        std::uint16_t handle = 0;
+        if (XmsAllocate(cpu, xms, kilobytes(static_cast<std::uint32_t>(size)), handle) == 0) {
+            data.set(pd::storageHandle, handle);
+            data.setFlag(pd::xmsReserved, true);
+            return true;
+        }
+    }
+    if (swapFileName.empty()) {
+        return false;
+    }
+    data.setAsciiz(pd::swapFileName, swapFileName);
+    const char drive = cpu.driveOf(swapFileName);
+    if (IsFloppyDrive(cpu, drive)) {
+        return false;
+    }
+    const std::int32_t free = cpu.freeSpaceOn(drive);
+    std::uint16_t handle = 0;
+    if (free > size && CreateShellSwapFile(cpu, data, handle)) {
+        data.set(pd::fileHandle, handle);
+        data.setFlag(pd::diskReserved, true);
+        return true;
+    }
+    return false;
+}
+
+void FreeShellSwap(const Cpu& cpu, View& data) {
+    if (data.flag(pd::emsReserved)) {
+        EmsRelease(cpu, data.get(pd::storageHandle));
+        data.setFlag(pd::emsReserved, false);
+    } else if (data.flag(pd::xmsReserved)) {
+        if (XmsRelease(cpu, data.get(pd::XmsDriverEntry), data.get(pd::storageHandle)) == 0) {
+            data.setFlag(pd::xmsReserved, false);
+        }
+    } else if (data.flag(pd::diskReserved)) {
+        cpu.close(data.get(pd::fileHandle));
+        cpu.setAttributes(data.at(pd::swapFileName), 0);
+        cpu.remove(data.at(pd::swapFileName));
+        data.setFlag(pd::diskReserved, false);
+    }
+}
+
+void SwapAndRun(Machine& machine, Registers& r) {
+    View data = ProgramData(machine.memory(), r.ds);
+    Memory& m = machine.memory();
+    const auto argument = [&](std::uint16_t offset) {
+        return m.readFar(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + offset)});
+    };
+    const std::string command = readCounted(m, argument(14));
+    std::string swapFileName = readCounted(m, argument(4));
+    swapFileName.resize(std::min(swapFileName.size(), kMaxSwapFileName));
+
+    // The routine's own frame below its return address: the two strings for the core.
+    Registers frame = r;
+    frame.sp = static_cast<std::uint16_t>(frame.sp - 0x100);
+    const Cpu cpu(machine, frame);
+    std::int16_t result = kNoShellSwapStorage;
+    if (ReserveShellSwap(cpu, data, data.get(pd::HeapPtr), swapFileName)) {
+        const Segments segments = Segments::fromData(r.ds);
+        const std::string comspec = platform::dos::environmentVariable(
+            m, platform::dos::Psp(m, segments.psp).environment(), "COMSPEC");
+        const std::string path = comspec.substr(0, kMaxEnvironmentValue);
+        const std::string tail = command.empty() ? std::string() : ("/C " + command).substr(0, 127);
+        const FarPtr pathString{frame.ss, frame.sp};
+        const FarPtr tailString{frame.ss, static_cast<std::uint16_t>(frame.sp + 0x80)};
+        writeCounted(m, pathString, path);
+        writeCounted(m, tailString, tail);
+
+        const FarPtr heapEnd = data.get(pd::HeapEnd);
+        data.set(pd::HeapEnd, data.get(pd::HeapPtr));
+        exchangeRuntimeVectors(cpu, data);
+        Registers call = frame;
+        machine.push16(call, pathString.segment);
+        machine.push16(call, pathString.offset);
+        machine.push16(call, tailString.segment);
+        machine.push16(call, tailString.offset);
+        call = cpu.callFar(FarPtr{segments.core(), core::kRunSwappedCore}, call);
+        result = static_cast<std::int16_t>(call.ax);
+        exchangeRuntimeVectors(cpu, data);
+        data.set(pd::HeapEnd, heapEnd);
+        FreeShellSwap(cpu, data);
+    }
+    data.set(pd::DosError, static_cast<std::uint16_t>(result));
+    r.ax = static_cast<std::uint16_t>(result);
+}
+
+void RunSwappedCore(Machine& machine, Registers& r) {
+    Memory& m = machine.memory();
+    Core c{machine, View(m, FarPtr{r.cs, 0})};
+    View& v = c.v;
+    View data = ProgramData(m, r.ds);
+    // 1. What the swap needs, copied below the region before any of it leaves.
+    v.set(core::programPathArgument, m.readFar(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 8)}));
+    v.set(core::commandTailArgument, m.readFar(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 4)}));
+    v.set(core::callerStack, r.sssp());
+    v.set(core::callerDs, r.ds);
+    v.set(core::swapSize, data.get(pd::swapSize));
+    v.set(core::handle, data.get(pd::storageHandle));
+    v.set(core::emsFrame, data.get(pd::emsFrame));
+    v.set(core::fileHandle, data.get(pd::fileHandle));
+    v.set(core::psp, Segments::fromData(r.ds).psp);
+    v.set(core::xmsEntry, data.get(pd::XmsDriverEntry));
+    v.set(core::kernelSegment, data.get(pd::KernelDataPointer).segment);
+    v.set(core::medium, data.flag(pd::emsReserved)    ? kEms
+                        : data.flag(pd::xmsReserved)  ? kXms
+                        : data.flag(pd::diskReserved) ? kDisk
+                                                      : kNone);
+    v.set(core::result, kShellSwapFailed);
+    v.setFlag(core::emsWritten, false);
+    v.setFlag(core::xmsWritten, false);
+    const Cpu cpu(machine, r);
+    // 2. Ctrl-Break and Ctrl-C do nothing meanwhile.
+    const FarPtr iret = c.at(core::kIret);
+    m.write8(iret, 0xCF);
+    v.set(core::savedInt1B, cpu.getVector(0x1B));
+    v.set(core::savedInt23, cpu.getVector(0x23));
+    cpu.setVector(0x1B, iret);
+    cpu.setVector(0x23, iret);
+    // 3. The arguments, into the core's parameter area.
+    v.setAsciiz(core::programPath,
+                readCounted(m, v.get(core::programPathArgument)).substr(0, kMaxProgramPath));
+    const std::string tail =
+        readCounted(m, v.get(core::commandTailArgument)).substr(0, kMaxCommandTail);
+    v.setCounted(core::commandTail, tail);
+    m.write8(v.at(core::commandTail) + static_cast<std::uint16_t>(1 + tail.size()), 0x0D);
+
+    if (swapOut(c, cpu)) {
+        // 5. to 9. With the block shrunk to the core, on the core's own stack.
+        const std::uint16_t psp = v.get(core::psp);
+        v.set(core::savedDta, cpu.dta());
+        v.set(core::blockSize, platform::dos::Mcb(m, static_cast<std::uint16_t>(psp - 1)).size());
+        Registers own = r;
+        own.ss = c.segment();
+        own.sp = core::kStackTop;
+        own.ds = c.segment();
+        {
+            Machine::Context context(machine, own);
+            const Cpu core(machine, own);
+            const auto shrunk = static_cast<std::uint16_t>(c.regionStart().segment - psp);
+            if (core.resizeBlock(psp, shrunk).ok) {
+                View block(m, v.at(core::parameterBlock));
+                block.set(Field<std::uint16_t>{0}, platform::dos::Psp(m, psp).environment());
+                block.set(Field<FarPtr>{2}, v.at(core::commandTail));
+                block.set(Field<FarPtr>{6}, v.at(core::fcb1));
+                block.set(Field<FarPtr>{10}, v.at(core::fcb2));
+                Registers parse = core.base();
+                parse.ax = 0x2901;
+                parse.si = static_cast<std::uint16_t>(core::commandTail.offset + 1);
+                parse.es = c.segment();
+                parse.di = core::fcb1.offset;
+                parse = core.intr(0x21, parse);
+                parse.ax = 0x2901;
+                parse.es = c.segment();
+                parse.di = core::fcb2.offset;
+                core.intr(0x21, parse);
+                Registers exec = core.base();
+                exec.ax = 0x4B00;
+                exec.dx = core::programPath.offset;
+                exec.es = c.segment();
+                exec.bx = core::parameterBlock.offset;
+                exec = core.intr(0x21, exec);
+                v.set(core::result, exec.carry() ? exec.ax : 0);
+                if (!core.resizeBlock(psp, v.get(core::blockSize)).ok) {
+                    // Something stayed in the memory the program needs back.
+                    c.fatal(core);
+                }
+            }
+            // 10.
+            core.setDta(v.get(core::savedDta));
+            core.setVector(0x1B, iret);
+            core.setVector(0x23, iret);
+            // 11.
+            swapIn(c, core);
+        }
+    }
+    // 12.
+    cpu.setVector(0x1B, v.get(core::savedInt1B));
+    cpu.setVector(0x23, v.get(core::savedInt23));
+    data.set(pd::DosError, v.get(core::result));
+    r.ax = v.get(core::result);
+}
+
+void ExecSwapExitHook(Machine& machine, Registers& r) {
+    const Segments segments{static_cast<std::uint16_t>(r.cs - image::kCode)};
+    View data = ProgramData(machine.memory(), segments.data());
+    data.set(pd::ExitProc, data.get(pd::execSwapPreviousExit));
+    FreeShellSwap(Cpu(machine, r), data);
+}
+
+} // namespace popup

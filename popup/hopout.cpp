@@ -1,0 +1,302 @@
+#include "popup/hopout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "platform/dos/layout.h"
+#include "popup/exec_swap.h"
+#include "popup/kernel/kernel.h"
+#include "popup/memory_access.h"
+#include "popup/options.h"
+#include "popup/popup_procedure.h"
+#include "popup/runtime.h"
+
+namespace popup {
+
+namespace {
+
+namespace kd = kernel::kd;
+namespace rr = kernel::rr;
+using platform::NativeRoutine;
+using platform::Return;
+
+constexpr std::uint8_t kCodeFiller = 0xCC;
+constexpr std::uint32_t kShellFreeMargin = 300;
+constexpr std::uint16_t kMaxMouseState = 1000;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kQuietSwapParagraphsPerCalibration = 100;
+
+// The program's routines and where their stubs sit.
+struct Placed {
+    FarPtr at;
+    const char* name;
+    NativeRoutine routine;
+    Return how;
+    std::uint16_t popBytes;
+};
+
+// The loaded image: code areas hold machine code (filler that faults when jumped to), the data
+// segment its initialised data, and the routines their stubs.
+void loadImage(Machine& machine, Segments s) {
+    Memory& m = machine.memory();
+    const auto fill = [&](std::uint16_t from, std::uint16_t paragraphs, std::uint8_t value) {
+        m.fill(FarPtr{static_cast<std::uint16_t>(s.psp + from), 0}.linear(), paragraphs * 16u,
+               value);
+    };
+    fill(image::kMainCode, image::kKernel - image::kMainCode, kCodeFiller);
+    fill(image::kCore, image::kCoreParagraphs, 0);
+    fill(image::kCode, image::kCodeParagraphs, kCodeFiller);
+    fill(image::kData, image::kDataParagraphs, 0);
+    const Placed routines[] = {
+        {s.routine(image::kPopupProcedure), "pop-up procedure", PopupProcedure, Return::Far, 0},
+        {s.routine(image::kUnloadProcedure), "unload procedure", UnloadProcedure, Return::Far, 0},
+        {s.routine(image::kSwapAndRun), "SwapAndRun", SwapAndRun, Return::Far,
+         kSwapAndRunArgumentBytes},
+        {s.routine(image::kExecSwapExitHook), "exec swap exit hook", ExecSwapExitHook, Return::Far,
+         0},
+        {s.routine(image::kManagerExitProcedure), "manager exit procedure", ManagerExitProcedure,
+         Return::Far, 0},
+        {s.routine(image::kBreakHandler), "Ctrl-C handler", BreakHandler, Return::Iret, 0},
+        {FarPtr{s.core(), core::kRunSwappedCore}, "RunSwappedCore", RunSwappedCore, Return::Far,
+         kRunSwappedCoreArgumentBytes},
+    };
+    for (const Placed& p : routines) {
+        machine.placeStub(p.at, machine.addRoutine(std::string("hopout: ") + p.name, p.routine,
+                                                   p.how, p.popBytes, s.psp));
+    }
+}
+
+void storeSettings(View& data, const Settings& s) {
+    data.setCounted(pd::ProgramName, kProgramName);
+    data.setCounted(pd::VersionText, kVersionText);
+    data.set(pd::HotKey, s.HotKey);
+    data.setCounted(pd::HotKeyName, kHotKeyName);
+    data.setCounted(pd::SwapDirectory, s.SwapDirectory);
+    data.setFlag(pd::ShowSwapMessage, s.ShowSwapMessage);
+    data.setFlag(pd::MouseManagementOn, s.MouseManagementOn);
+    data.set(pd::ShellFreeParagraphs, s.ShellFreeParagraphs);
+    data.setFlag(pd::ResidentEmsAllowed, s.ResidentEmsAllowed);
+    data.setFlag(pd::ResidentXmsAllowed, s.ResidentXmsAllowed);
+    data.setFlag(pd::ResidentPreferEms, s.ResidentPreferEms);
+    data.setFlag(pd::ShellSwapEmsAllowed, s.ShellSwapEmsAllowed);
+    data.setFlag(pd::ShellSwapXmsAllowed, s.ShellSwapXmsAllowed);
+    data.setFlag(pd::ShellSwapPreferEms, s.ShellSwapPreferEms);
+    data.setFlag(pd::ShellSwapHidden, s.ShellSwapHidden);
+    data.setFlag(pd::SingleSwapFile, s.SingleSwapFile);
+}
+
+// The screen library's start: the display and the text attribute at the cursor.
+void startScreenLibrary(const Cpu& cpu, View& data) {
+    Registers at = cpu.base();
+    at.ax = 0x0800;
+    at.bx = 0;
+    data.set(pd::StartupTextAttr, static_cast<std::uint8_t>(cpu.intr(0x10, at).ah() & 0x7F));
+    bool egaOrBetter = false;
+    if (const Registers dcc = cpu.intr(0x10, 0x1A00); dcc.al() == 0x1A) {
+        const std::uint8_t active = dcc.bl();
+        egaOrBetter = active == 0x04 || active == 0x05 || active == 0x07 || active == 0x08 ||
+                      (active >= 0x0A && active <= 0x0C);
+    } else {
+        Registers ega = cpu.base();
+        ega.ax = 0x1200;
+        ega.bx = 0x0010;
+        ega = cpu.intr(0x10, ega);
+        egaOrBetter = ega.bl() <= 3;
+    }
+    data.setFlag(pd::egaOrBetter, egaOrBetter);
+    data.set(pd::DelayCalibration, kDelayCalibration);
+}
+
+void startMouseLibrary(const Cpu& cpu, View& data) {
+    const bool found = !cpu.getVector(0x33).isNull() && cpu.intr(0x33, 0x0000).ax == 0xFFFF;
+    data.setFlag(pd::mouseFound, found);
+    data.setFlag(pd::mouseUnitOn, found);
+}
+
+void showHelp(Manager& m) {
+    WriteLine(m.cpu, m.data, "");
+    for (const char* line : OptionHelp()) {
+        WriteLine(m.cpu, m.data, line);
+    }
+}
+
+void unload(Manager& m, const Settings& settings) {
+    const std::string name = kProgramName;
+    const FarPtr found = FindResident(m, name);
+    if (found.isNull()) {
+        WriteLine(m.cpu, m.data, name + " is not currently resident");
+        return;
+    }
+    RemoveHooks(m);
+    View record(m.cpu.memory(), found);
+    View resident(m.cpu.memory(), record.get(rr::Kernel));
+    resident.set(kd::SwapMessagesOn, 0);
+    record.setFlag(rr::UnloadResult, false);
+    const FarPtr entry = record.get(rr::UnloadEntry);
+    if (!record.flag(rr::InShell) && !entry.isNull()) {
+        m.cpu.callFar(entry, m.cpu.base());
+    }
+    if (record.flag(rr::UnloadResult)) {
+        WriteLine(m.cpu, m.data, name + " unloaded");
+        return;
+    }
+    resident.set(kd::SwapMessagesOn, settings.ShowSwapMessage ? 1 : 0);
+    WriteLine(m.cpu, m.data, "Unable to unload " + name);
+}
+
+void allocateMouseState(Manager& m, const Settings& settings) {
+    View& data = m.data;
+    if (!settings.MouseManagementOn || !data.flag(pd::mouseFound)) {
+        data.setFlag(pd::mouseUnitOn, false);
+        return;
+    }
+    std::uint16_t size = m.cpu.intr(0x33, 0x0015).bx;
+    if (size != 0) {
+        size = static_cast<std::uint16_t>(size + 2);
+    }
+    const auto buffer = size == 0 || size > kMaxMouseState ? std::nullopt : GetMem(data, size);
+    if (!buffer) {
+        data.setFlag(pd::mouseUnitOn, false);
+        return;
+    }
+    data.set(pd::MouseStateSize, size);
+    data.set(pd::MouseStateBuffer, *buffer);
+}
+
+std::uint16_t swapParagraphs(Manager& m, const Settings& settings) {
+    const std::uint32_t t =
+        std::uint32_t{settings.ShellFreeParagraphs} + image::kShellSwapRegion + kShellFreeMargin;
+    const std::uint32_t largest = MaxParagraphs(m);
+    const std::uint32_t smallest = MinParagraphs(m);
+    if (largest < t) {
+        return static_cast<std::uint16_t>(largest);
+    }
+    if (smallest > t) {
+        return static_cast<std::uint16_t>(smallest);
+    }
+    return static_cast<std::uint16_t>(t);
+}
+
+bool memoryCanHoldSwap(Manager& m, std::uint16_t paragraphs) {
+    kernel::SwapSetUp setUp = ResidentSwapSetUp(m);
+    return kernel::EmsCanHoldSwap(setUp, paragraphs) || kernel::XmsCanHoldSwap(setUp, paragraphs);
+}
+
+int run(platform::dos::Process& process) {
+    Machine& machine = process.machine();
+    const Segments segments{process.psp()};
+    loadImage(machine, segments);
+    Registers context = process.registers();
+    context.ds = segments.data();
+    const Cpu cpu(machine, context);
+    View data = ProgramData(machine.memory(), segments.data());
+    Settings settings;
+    storeSettings(data, settings);
+
+    // 1. The libraries, the kernel and the manager.
+    startScreenLibrary(cpu, data);
+    startMouseLibrary(cpu, data);
+    StartRuntime(cpu, data, segments);
+    {
+        const Registers version = cpu.intr(0x21, 0x3000);
+        data.set(pd::XmsDriverEntry, XmsLocateDriver(cpu, version.al()));
+    }
+    kernel::InstallKernel(cpu, segments.psp, segments.kernel(), segments.data(),
+                          {data.at(pd::KernelDataPointer), data.at(pd::KernelEntryPointer)});
+    Manager m = ManagerOf(machine, context, segments.data());
+    InitialiseManager(m);
+    StartExecSwap(data, segments);
+    // 2. to 4.
+    data.set(pd::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
+    data.setFlag(pd::execSwapMessage, false);
+    WriteLine(cpu, data,
+              std::string(kProgramName) + ", by Zentaro Software, Version " + kVersionText);
+    if (cpu.intr(0x21, 0x3000).al() < 3) {
+        WriteLine(cpu, data, "Requires DOS version 3.00 or later");
+        Halt(cpu, data, 0);
+    }
+    // 5.
+    const std::vector<std::string> parameters = process.arguments();
+    const ParsedOptions options = ParseOptions(parameters, settings);
+    switch (options.action) {
+    case ParsedOptions::Action::Help:
+        showHelp(m);
+        Halt(cpu, data, 0);
+    case ParsedOptions::Action::Unload:
+        unload(m, settings);
+        Halt(cpu, data, 0);
+    case ParsedOptions::Action::Error:
+        WriteLine(cpu, data, options.offending);
+        Halt(cpu, data, 0);
+    case ParsedOptions::Action::GoResident:
+        break;
+    }
+    storeSettings(data, settings);
+    SetSingleSwapFile(m, settings.SingleSwapFile);
+    SetSwapFilesHidden(m, settings.SwapFilesHidden);
+    // 6. to 9.
+    allocateMouseState(m, settings);
+    const std::uint16_t paragraphs = swapParagraphs(m, settings);
+    data.set(pd::SwapParagraphs, paragraphs);
+    if (!memoryCanHoldSwap(m, paragraphs) &&
+        !CheckSwapPath(m, settings.SwapDirectory, paragraphs, settings.SingleSwapFile)) {
+        WriteLine(cpu, data, "Swap file path is invalid or drive has insufficient free space");
+        Halt(cpu, data, 0);
+    }
+    if (IsResident(m, kProgramName)) {
+        WriteLine(cpu, data, std::string(kProgramName) + " already installed");
+        Halt(cpu, data, 0);
+    }
+    // 10. to 16.
+    if (data.flag(pd::egaOrBetter)) {
+        SetSwapMessageRow(m, 0xFF);
+    }
+    const FarPtr stack = process.registers().sssp();
+    if (!RegisterPopup(m, settings.HotKey, segments.routine(image::kPopupProcedure), stack)) {
+        WriteLine(cpu, data, "Error defining popup procedure");
+        Halt(cpu, data, 0);
+    }
+    LinkResident(m, kProgramName, segments.routine(image::kUnloadProcedure), stack);
+    bool showSwapMessage = settings.ShowSwapMessage;
+    if (showSwapMessage && memoryCanHoldSwap(m, paragraphs) &&
+        paragraphs / data.get(pd::DelayCalibration) < kQuietSwapParagraphsPerCalibration) {
+        showSwapMessage = false;
+    }
+    data.setFlag(pd::ShowSwapMessage, showSwapMessage);
+    SetSwapMessage(m, showSwapMessage);
+    View(machine.memory(), m.kernel.residentRecord()).setFlag(rr::InShell, false);
+    WriteLine(cpu, data, std::string("Going resident, ") + kHotKeyName + " to pop to DOS...");
+    EnablePopups(m);
+    // 17.
+    GoResident(m, paragraphs, 0, settings.SwapDirectory + "!HOPOUT1.SWP",
+               settings.SwapDirectory + "!HOPOUT2.SWP");
+    WriteLine(cpu, data, "Error going resident");
+    Halt(cpu, data, 0);
+}
+
+} // namespace
+
+bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t paragraphs,
+                   bool singleFile) {
+    const FarPtr name = m.data.at(pd::scratch);
+    platform::dos::writeAsciiz(m.cpu.memory(), name, directory + "!HOPOUT1.SWP");
+    if (const DosResult created = m.cpu.create(name, 0); created.ok) {
+        m.cpu.close(created.ax);
+    } else if (created.ax != kAccessDenied) {
+        return false;
+    }
+    kernel::SwapSetUp setUp = ResidentSwapSetUp(m);
+    std::int64_t needed = kernel::SwapImageBytes(setUp, paragraphs);
+    if (!singleFile) {
+        needed *= 2;
+    }
+    return m.cpu.freeSpaceOn(m.cpu.driveOf(directory)) >= needed;
+}
+
+platform::dos::Program HopoutProgram() {
+    return {run, image::kImageParagraphs, image::kStackBytes};
+}
+
+} // namespace popup

@@ -1,0 +1,30 @@
+#pragma once
+// hopout, the resident pop-up command shell, as DOS runs it: its entry shows the option help,
+// unloads a resident copy, refuses a second copy, or goes resident with only its kernel left
+// in conventional memory.
+//
+//     dos.programs().add(popup::kProgramFileName, popup::HopoutProgram());
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/programs.h"
+#include "popup/manager.h"
+
+namespace popup {
+
+inline constexpr const char* kProgramFileName = "HOPOUT.EXE";
+
+platform::dos::Program HopoutProgram();
+
+// The screen library's delay calibration: delay-loop passes per millisecond. The simulated PC
+// moves memory in no time, so it counts as a fast machine.
+inline constexpr std::uint16_t kDelayCalibration = 8000;
+
+// The swap directory check before going resident to the disk: the first swap file can be
+// created there (or exists, hidden), and the drive has room for the image (twice, unless in
+// single-file mode).
+bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t paragraphs,
+                   bool singleFile);
+
+} // namespace popup

@@ -1,0 +1,505 @@
+#include "popup/kernel/swap_exchange.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/bios/data_area.h"
+#include "platform/dos/layout.h"
+#include "popup/memory_access.h"
+
+namespace popup::kernel {
+
+namespace {
+
+using platform::Linear;
+namespace bda = platform::bios::bda;
+
+constexpr std::uint16_t kDiskChunk = 32768;
+constexpr std::uint16_t kBufferChunk = 2048;
+constexpr std::uint8_t kLastBlock = 0x5A;
+constexpr std::uint8_t kMiddleBlock = 0x4D;
+
+// Exchanges `count` bytes between two places in memory.
+void exchangeBytes(Memory& memory, Linear a, Linear b, std::uint32_t count) {
+    std::vector<std::uint8_t> first(count);
+    std::vector<std::uint8_t> second(count);
+    memory.read(a, first);
+    memory.read(b, second);
+    memory.write(a, second);
+    memory.write(b, first);
+}
+
+void copyBytes(Memory& memory, Linear from, Linear to, std::uint32_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    memory.read(from, bytes);
+    memory.write(to, bytes);
+}
+
+// The region's chunk `paragraphs` paragraphs in: the segment advances, the offset stays.
+FarPtr regionChunk(const Kernel& k, std::uint32_t paragraphs) {
+    return {static_cast<std::uint16_t>(k.segment() + paragraphs), k.regionStart()};
+}
+
+bool textMode(std::uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
+
+void setCursor(const Cpu& cpu, std::uint8_t page, std::uint16_t position) {
+    Registers r = cpu.base();
+    r.ax = 0x0200;
+    r.setBh(page);
+    r.dx = position;
+    cpu.intr(0x10, r);
+}
+
+void writeCell(const Cpu& cpu, std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
+               std::uint16_t count) {
+    Registers r = cpu.base();
+    r.ax = static_cast<std::uint16_t>(0x0900 | character);
+    r.setBh(page);
+    r.setBl(attribute);
+    r.cx = count;
+    cpu.intr(0x10, r);
+}
+
+// --- The exchange of each medium ---
+
+void emsExchange(Kernel& k, const Cpu& cpu) {
+    View& d = k.data();
+    const std::uint16_t handle = d.get(kd::SwapHandle);
+    const Linear frame = FarPtr{d.get(kd::EmsFrame), 0}.linear();
+    if (!EmsSavePageMap(cpu, handle)) {
+        FatalSwapStop(k, cpu);
+    }
+    std::uint32_t left = d.get(kd::SwapBytes);
+    for (std::uint16_t page = 0; left > 0; ++page) {
+        if (!EmsMapPage(cpu, handle, page)) {
+            // Part of the region holds one image and part the other: neither program can run.
+            d.set(kd::SwapErrorCode, 4);
+            EmsRestorePageMap(cpu, handle);
+            FatalSwapStop(k, cpu);
+        }
+        const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
+        exchangeBytes(k.memory(), k.regionLinear() + Linear{page} * kEmsPageBytes, frame, n);
+        left -= n;
+        d.set(kd::bytesLeft, left);
+    }
+    EmsRestorePageMap(cpu, handle);
+}
+
+bool xmsMove(Kernel& k, const Cpu& cpu, std::uint32_t length, std::uint16_t fromHandle,
+             std::uint32_t from, std::uint16_t toHandle, std::uint32_t to) {
+    const FarPtr record = k.at(kd::XmsMoveRecord.offset);
+    SetXmsMove(k.memory(), record, length, fromHandle, from, toHandle, to);
+    Registers r = cpu.base();
+    r.ds = k.segment();
+    return XmsMove(Cpu(cpu.machine(), r), k.data().get(kd::xmsEntry), record);
+}
+
+void xmsTwoImageExchange(Kernel& k, const Cpu& cpu) {
+    View& d = k.data();
+    const std::uint32_t length = (d.get(kd::SwapBytes) + 1) & ~1u;
+    const std::uint16_t handle = d.get(kd::SwapHandle);
+    const std::uint32_t region = XmsAddress(k.at(k.regionStart()));
+    const bool upperOut = k.swapFlag(swap_flag::kUpperXmsImage);
+    // The foreground goes to the free half; the image comes in from the other.
+    const std::uint32_t out = upperOut ? 0 : length;
+    const std::uint32_t in = upperOut ? length : 0;
+    if (!xmsMove(k, cpu, length, 0, region, handle, out) ||
+        !xmsMove(k, cpu, length, handle, in, 0, region)) {
+        FatalSwapStop(k, cpu);
+    }
+    k.setSwapFlag(swap_flag::kUpperXmsImage, !upperOut);
+}
+
+void diskTwoFileExchange(Kernel& k, const Cpu& cpu) {
+    View& d = k.data();
+    const FarPtr name1 = k.at(kd::SwapFileName1.offset);
+    const FarPtr name2 = k.at(kd::SwapFileName2.offset);
+    const std::uint32_t total = d.get(kd::SwapBytes);
+    const auto fail = [&] {
+        d.set(kd::SwapErrorCode, 5);
+        FatalSwapStop(k, cpu);
+    };
+    // Each chunk of the region through DOS, until `transfer` is short or fails.
+    const auto chunks = [&](std::uint16_t handle, bool writing) {
+        std::uint32_t done = 0;
+        while (done < total) {
+            const auto n =
+                static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
+            const FarPtr at = regionChunk(k, done / 16);
+            const DosResult result = writing ? cpu.write(handle, at, n) : cpu.read(handle, at, n);
+            if (!result.ok || result.ax != n) {
+                fail();
+            }
+            done += n;
+            d.set(kd::bytesLeft, total - done);
+        }
+    };
+    const DosResult created = cpu.create(name2, d.get(kd::SwapFileAttr));
+    if (!created.ok) {
+        fail();
+    }
+    d.set(kd::fileHandle, created.ax);
+    chunks(created.ax, true);
+    cpu.close(created.ax);
+    const DosResult opened = cpu.open(name1, 0x00);
+    if (!opened.ok) {
+        fail();
+    }
+    d.set(kd::fileHandle, opened.ax);
+    chunks(opened.ax, false);
+    cpu.close(opened.ax);
+    cpu.setAttributes(name1, 0);
+    cpu.remove(name1);
+    cpu.setAttributes(name2, 0);
+    cpu.rename(name2, name1);
+    cpu.setAttributes(name1, d.get(kd::SwapFileAttr));
+}
+
+void exchangeImage(Kernel& k, Registers& kernelStack) {
+    kernelStack.ds = k.segment();
+    const Cpu cpu(k.machine(), kernelStack);
+    if (k.swapFlag(swap_flag::kEms)) {
+        emsExchange(k, cpu);
+    } else if (k.swapFlag(swap_flag::kXms)) {
+        if (k.swapFlag(swap_flag::kSingleFile)) {
+            cpu.callFar(k.at(ks::kSingleBlockXmsExchange), cpu.base());
+        } else {
+            xmsTwoImageExchange(k, cpu);
+        }
+    } else if (k.swapFlag(swap_flag::kSingleFile)) {
+        cpu.callFar(k.at(ks::kSingleFileExchange), cpu.base());
+    } else {
+        diskTwoFileExchange(k, cpu);
+    }
+    kernelStack.ds = k.data().get(kd::programDataSegment);
+}
+
+// --- Serial ports ---
+
+std::uint16_t serialBase(const Kernel& k, int port) {
+    return platform::bios::BiosDataReader(k.memory())
+        .get(bda::serialBase[static_cast<std::uint16_t>(port)]);
+}
+
+FarPtr serialState(const Kernel& k, int port) {
+    return k.at(static_cast<std::uint16_t>(kd::SerialPortState.offset + 2 * port));
+}
+
+void quietSerialPorts(Kernel& k) {
+    auto& ports = k.machine().ports();
+    for (int port = 0; port < 4; ++port) {
+        const std::uint16_t base = serialBase(k, port);
+        const FarPtr state = serialState(k, port);
+        if (base == 0 || k.memory().read8(state + 1) == 0xFF) {
+            continue;
+        }
+        const std::uint8_t enable = ports.in8(static_cast<std::uint16_t>(base + 1));
+        k.memory().write8(state, enable);
+        if (enable != 0) {
+            ports.out8(static_cast<std::uint16_t>(base + 1), 0);
+            for (const std::uint16_t reg : {0, 2, 5, 6}) {
+                ports.in8(static_cast<std::uint16_t>(base + reg));
+            }
+        }
+    }
+}
+
+void restoreSerialPorts(Kernel& k) {
+    for (int port = 0; port < 4; ++port) {
+        const std::uint8_t saved = k.memory().read8(serialState(k, port));
+        if (saved != 0) {
+            k.machine().ports().out8(static_cast<std::uint16_t>(serialBase(k, port) + 1), saved);
+        }
+    }
+}
+
+// The vector table and SavedVectorTable change places, with interrupts disabled throughout.
+void exchangeVectorTables(Kernel& k) {
+    exchangeBytes(k.memory(), 0, k.at(kd::SavedVectorTable.offset).linear(),
+                  kd::SavedVectorTable.length);
+}
+
+// Ctrl-Break and Ctrl-C do nothing and a critical error fails the DOS call.
+void guardVectors(Kernel& k, const Cpu& cpu) {
+    cpu.setVector(0x1B, k.at(ks::kBareIret));
+    cpu.setVector(0x23, k.at(ks::kBareIret));
+    cpu.setVector(0x24, k.at(ks::kCriticalErrorHandler));
+}
+
+constexpr std::uint8_t kPreResidentVectors[] = {0x1B, 0x23, 0x24, 0x3F};
+
+Registers popupRegisters(Kernel& k, const Registers& kernelStack) {
+    View& d = k.data();
+    const int index = d.get(kd::RequestedPopup) - 1;
+    Registers r = kernelStack;
+    const FarPtr stack = d.get(kd::PopupStack[static_cast<std::uint16_t>(index)]);
+    r.ss = stack.segment;
+    r.sp = stack.offset;
+    r.ds = d.get(kd::programDataSegment);
+    return r;
+}
+
+} // namespace
+
+void TestCommandInterpreter(Kernel& k, std::uint16_t interruptedPsp) {
+    Memory& m = k.memory();
+    std::uint16_t segment = k.data().get(kd::firstMcb);
+    std::uint16_t innermost = 0;
+    // A chain longer than memory has blocks is broken; stop rather than walk in circles.
+    for (int blocks = 0; blocks < 0xA000; ++blocks) {
+        const platform::dos::Mcb mcb(m, segment);
+        if (mcb.type() != kMiddleBlock) {
+            break;
+        }
+        const std::uint16_t owner = mcb.owner();
+        if (owner == mcb.block() && platform::dos::Psp(m, owner).parent() == owner) {
+            innermost = owner;
+        }
+        segment = mcb.next();
+    }
+    k.setSwapFlag(swap_flag::kOverCommandProcessor, innermost != 0 && innermost == interruptedPsp);
+}
+
+std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
+    View& d = k.data();
+    const Cpu cpu(k.machine(), kernelStack);
+    TestCommandInterpreter(k, k.work().get(ks::interruptedPsp));
+    if (d.get(kd::SwapActive) == 0) {
+        // Not resident yet: the whole program is in memory.
+        View saved(k.memory(), k.at(0));
+        for (std::uint16_t i = 0; i < 4; ++i) {
+            saved.set(ks::preResidentVectors[i], cpu.getVector(kPreResidentVectors[i]));
+        }
+        guardVectors(k, cpu);
+        d.set(kd::kernelStackTop, kernelStack.sp);
+        return popupRegisters(k, kernelStack);
+    }
+    if (d.get(kd::SwapReady) != 1 || d.get(kd::ImageInMemory) != 0x00) {
+        return std::nullopt;
+    }
+    if (k.swapFlag(swap_flag::kMouseDriver)) {
+        Registers r = cpu.base();
+        r.ax = 0x0014;
+        r.cx = 0;
+        r.es = 0;
+        r.dx = 0;
+        r = cpu.intr(0x33, r);
+        d.set(kd::savedMouseHandler[0], r.dx);
+        d.set(kd::savedMouseHandler[1], r.es);
+        d.set(kd::savedMouseHandler[2], r.cx);
+    }
+    const bool messages = d.get(kd::SwapMessagesOn) != 0;
+    if (messages) {
+        ShowMessageRow(k, cpu, kd::swappingInMessage);
+    }
+    if (k.swapFlag(swap_flag::kQuietSerialPorts)) {
+        quietSerialPorts(k);
+    }
+    d.set(kd::ImageInMemory, 0xFF);
+    platform::dos::Mcb mcb(k.memory(), d.get(kd::programMcb));
+    View work = k.work();
+    work.set(ks::savedMcbType, mcb.type());
+    work.set(ks::savedMcbSize, mcb.size());
+    mcb.setType(kLastBlock);
+    mcb.setSize(d.get(kd::TsrBlockParagraphs));
+    exchangeVectorTables(k);
+    guardVectors(k, cpu);
+    d.set(kd::kernelStackTop, kernelStack.sp);
+    exchangeImage(k, kernelStack);
+    if (messages) {
+        RestoreMessageRow(k, cpu);
+    }
+    return popupRegisters(k, kernelStack);
+}
+
+void SwapOut(Kernel& k, const Registers& kernelStack) {
+    View& d = k.data();
+    Registers r = kernelStack;
+    const Cpu cpu(k.machine(), r);
+    if (d.get(kd::SwapActive) == 0) {
+        const View saved(k.memory(), k.at(0));
+        for (std::uint16_t i = 0; i < 4; ++i) {
+            cpu.setVector(kPreResidentVectors[i], saved.get(ks::preResidentVectors[i]));
+        }
+        return;
+    }
+    if (d.get(kd::ImageInMemory) != 0xFF) {
+        return;
+    }
+    const bool messages = d.get(kd::SwapMessagesOn) != 0;
+    if (messages) {
+        ShowMessageRow(k, cpu, kd::swappingOutMessage);
+    }
+    guardVectors(k, cpu);
+    exchangeImage(k, r);
+    exchangeVectorTables(k);
+    platform::dos::Mcb mcb(k.memory(), d.get(kd::programMcb));
+    const View work = k.work();
+    mcb.setType(work.get(ks::savedMcbType));
+    mcb.setSize(work.get(ks::savedMcbSize));
+    if (k.swapFlag(swap_flag::kQuietSerialPorts)) {
+        restoreSerialPorts(k);
+    }
+    if (messages) {
+        RestoreMessageRow(k, cpu);
+    }
+    d.set(kd::ImageInMemory, 0x00);
+    if (k.swapFlag(swap_flag::kMouseDriver)) {
+        Registers m = cpu.base();
+        m.ax = 0x0014;
+        m.cx = d.get(kd::savedMouseHandler[2]);
+        m.es = d.get(kd::savedMouseHandler[1]);
+        m.dx = d.get(kd::savedMouseHandler[0]);
+        cpu.intr(0x33, m);
+    }
+}
+
+void ReleaseResident(Kernel& k, const Cpu& cpu) {
+    View& d = k.data();
+    const std::uint16_t psp = d.get(kd::programPsp);
+    cpu.freeBlock(platform::dos::Psp(k.memory(), psp).environment());
+    if (d.get(kd::SwapActive) != 0) {
+        if (k.swapFlag(swap_flag::kEms)) {
+            EmsRelease(cpu, d.get(kd::SwapHandle));
+        } else if (k.swapFlag(swap_flag::kXms)) {
+            XmsRelease(cpu, d.get(kd::xmsEntry), d.get(kd::SwapHandle));
+        } else {
+            for (const Bytes name : {kd::SwapFileName1, kd::SwapFileName2}) {
+                cpu.setAttributes(k.at(name.offset), 0);
+                cpu.remove(k.at(name.offset));
+            }
+        }
+    }
+    cpu.freeBlock(psp);
+}
+
+void FatalSwapStop(Kernel& k, const Cpu& cpu) {
+    ShowMessageRow(k, cpu, kd::fatalMessage);
+    Registers r = cpu.base();
+    r.setInterruptsEnabled(true);
+    for (;;) {
+        k.machine().idle(r, platform::Wait{platform::Wait::Kind::Input});
+    }
+}
+
+void ShowMessageRow(Kernel& k, const Cpu& cpu, Bytes message) {
+    View work = k.work();
+    const Registers state = cpu.intr(0x10, 0x0F00);
+    const std::uint8_t columns = std::min<std::uint8_t>(state.ah(), 80);
+    const std::uint8_t page = state.bh();
+    work.set(ks::messageColumns, columns);
+    work.set(ks::messageMode, state.al());
+    work.set(ks::messagePage, page);
+    if (!textMode(state.al())) {
+        work.set(ks::messageRowSaved, 0);
+        return;
+    }
+    std::uint8_t row = k.data().get(kd::SwapMessageRow);
+    if (row == 0xFE) {
+        row = std::max<std::uint8_t>(
+            platform::bios::BiosDataReader(k.memory()).get(bda::rowsMinusOne), 24);
+    }
+    work.set(ks::messageRowNumber, row);
+    Registers cursor = cpu.base();
+    cursor.ax = 0x0300;
+    cursor.setBh(page);
+    work.set(ks::messageCursor, cpu.intr(0x10, cursor).dx);
+    for (std::uint8_t column = 0; column < columns; ++column) {
+        setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | column));
+        Registers read = cpu.base();
+        read.ax = 0x0800;
+        read.setBh(page);
+        work.set(ks::messageRow[column], cpu.intr(0x10, read).ax);
+    }
+    work.set(ks::messageRowSaved, 1);
+    const std::uint8_t attribute = k.data().get(kd::SwapMessageAttr);
+    setCursor(cpu, page, static_cast<std::uint16_t>(row << 8));
+    writeCell(cpu, page, ' ', attribute, columns);
+    const std::string text = k.data().asciiz(message);
+    for (std::size_t i = 0; i < text.size() && 2 + i < columns; ++i) {
+        setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | (2 + i)));
+        writeCell(cpu, page, static_cast<std::uint8_t>(text[i]), attribute, 1);
+    }
+    setCursor(cpu, page, work.get(ks::messageCursor));
+}
+
+void RestoreMessageRow(Kernel& k, const Cpu& cpu) {
+    View work = k.work();
+    if (work.get(ks::messageRowSaved) == 0) {
+        return;
+    }
+    const std::uint8_t page = work.get(ks::messagePage);
+    const std::uint8_t row = work.get(ks::messageRowNumber);
+    for (std::uint8_t column = 0; column < work.get(ks::messageColumns); ++column) {
+        const std::uint16_t cell = work.get(ks::messageRow[column]);
+        setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | column));
+        writeCell(cpu, page, static_cast<std::uint8_t>(cell & 0xFF),
+                  static_cast<std::uint8_t>(cell >> 8), 1);
+    }
+    work.set(ks::messageRowSaved, 0);
+    setCursor(cpu, page, work.get(ks::messageCursor));
+}
+
+void SingleFileExchange(Machine& machine, Registers& r) {
+    Kernel k(machine, r.cs);
+    const Cpu cpu(machine, r);
+    View work = k.work();
+    const FarPtr buffer = k.at(ks::exchangeBuffer.offset);
+    const DosResult opened = cpu.open(k.at(kd::SwapFileName1.offset), 0x02);
+    if (!opened.ok) {
+        FatalSwapStop(k, cpu);
+    }
+    const std::uint16_t handle = opened.ax;
+    k.data().set(kd::fileHandle, handle);
+    work.set(ks::singleFilePosition, 0);
+    for (;;) {
+        const DosResult got = cpu.read(handle, buffer, kBufferChunk);
+        if (!got.ok) {
+            FatalSwapStop(k, cpu);
+        }
+        const std::uint16_t n = got.ax;
+        work.set(ks::singleFileCount, n);
+        if (n == 0) {
+            break;
+        }
+        const std::uint16_t position = work.get(ks::singleFilePosition);
+        const FarPtr chunk = regionChunk(k, position);
+        work.set(ks::singleFileSegment, chunk.segment);
+        if (!cpu.seek(handle, std::uint32_t{position} * 16).ok || !cpu.write(handle, chunk, n).ok) {
+            FatalSwapStop(k, cpu);
+        }
+        copyBytes(k.memory(), buffer.linear(), chunk.linear(), n);
+        work.set(ks::singleFilePosition, static_cast<std::uint16_t>(position + kBufferChunk / 16));
+        if (n < kBufferChunk) {
+            break;
+        }
+    }
+    if (!cpu.close(handle).ok) {
+        FatalSwapStop(k, cpu);
+    }
+}
+
+void SingleBlockXmsExchange(Machine& machine, Registers& r) {
+    Kernel k(machine, r.cs);
+    const Cpu cpu(machine, r);
+    View& d = k.data();
+    const FarPtr buffer = k.at(ks::exchangeBuffer.offset);
+    const std::uint16_t handle = d.get(kd::SwapHandle);
+    std::uint32_t left = d.get(kd::SwapBytes);
+    for (std::uint32_t offset = 0; left > 0; offset += kBufferChunk) {
+        const std::uint32_t n = std::min<std::uint32_t>(kBufferChunk, left);
+        const std::uint32_t even = (n + 1) & ~1u;
+        const FarPtr chunk = regionChunk(k, offset / 16);
+        copyBytes(k.memory(), chunk.linear(), buffer.linear(), even);
+        if (!xmsMove(k, cpu, even, handle, offset, 0, XmsAddress(chunk)) ||
+            !xmsMove(k, cpu, even, 0, XmsAddress(buffer), handle, offset)) {
+            FatalSwapStop(k, cpu);
+        }
+        left -= n;
+        d.set(kd::bytesLeft, left);
+    }
+}
+
+} // namespace popup::kernel

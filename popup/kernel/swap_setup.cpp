@@ -1,0 +1,247 @@
+#include "popup/kernel/swap_setup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/bios/data_area.h"
+#include "popup/memory_access.h"
+
+namespace popup::kernel {
+
+namespace {
+
+constexpr std::uint16_t kDiskChunk = 32768;
+constexpr std::size_t kMaxSwapFileName = 67;
+
+std::int32_t signedBytes(std::uint32_t v) {
+    return static_cast<std::int32_t>(v);
+}
+
+void markSerialPorts(SwapSetUp& s) {
+    Kernel& k = s.kernel;
+    const platform::bios::BiosDataReader bda(k.memory());
+    for (std::uint16_t port = 0; port < 4; ++port) {
+        const std::uint16_t base = bda.get(platform::bios::bda::serialBase[port]);
+        if (base != 0 && k.machine().ports().in8(static_cast<std::uint16_t>(base + 1)) != 0) {
+            const FarPtr state =
+                k.at(static_cast<std::uint16_t>(kd::SerialPortState.offset + 2 * port));
+            k.memory().write8(state, 0x00);
+            k.memory().write8(state + 1, 0xFF);
+        }
+    }
+}
+
+bool initialSwapOut(SwapSetUp& s) {
+    const FarPtr entry = CallKernelEntry(s.cpu, s.kernelEntry, EntryNumber::InitialSwapOut);
+    return s.cpu.callFar(entry, s.cpu.base()).al() == 1;
+}
+
+// The image goes to storage: every failure after the reservation gives it back.
+SetUpResult swapOutOrRelease(SwapSetUp& s) {
+    if (initialSwapOut(s)) {
+        return SetUpResult::Ready;
+    }
+    Kernel& k = s.kernel;
+    View& d = k.data();
+    if (k.swapFlag(swap_flag::kEms)) {
+        EmsRelease(s.cpu, d.get(kd::SwapHandle));
+    } else if (k.swapFlag(swap_flag::kXms)) {
+        XmsRelease(s.cpu, s.xmsDriver, d.get(kd::SwapHandle));
+    }
+    k.setSwapFlag(swap_flag::kEms, false);
+    k.setSwapFlag(swap_flag::kXms, false);
+    d.set(kd::emsChosen, 0);
+    return SetUpResult::SwapOutFailed;
+}
+
+} // namespace
+
+std::uint16_t ResidentParagraphs(const Kernel& k) {
+    const std::uint16_t psp = k.data().get(kd::programPsp);
+    return static_cast<std::uint16_t>(k.segment() + (k.regionStart() + 15) / 16 - psp);
+}
+
+std::int32_t SwapImageBytes(SwapSetUp& s, std::uint16_t paragraphs) {
+    const FarPtr regionStart = CallKernelEntry(s.cpu, s.kernelEntry, EntryNumber::RegionStart);
+    const std::uint32_t psp = s.kernel.data().get(kd::programPsp);
+    return signedBytes(16 * (psp + paragraphs) - regionStart.linear());
+}
+
+bool EmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
+    if (!s.policy.emsAllowed ||
+        !ExpandedMemoryPresent(s.cpu, s.scratch, s.kernel.data().get(kd::dosVersion)) ||
+        EmsFrameSegment(s.cpu) == 0) {
+        return false;
+    }
+    if (!s.policy.preferEms && XmsCanHoldSwap(s, paragraphs)) {
+        return false;
+    }
+    Kernel& k = s.kernel;
+    // Expanded memory always swaps with the normal region start.
+    const bool single = k.swapFlag(swap_flag::kSingleFile);
+    k.setSwapFlag(swap_flag::kSingleFile, false);
+    const std::int32_t pages = (SwapImageBytes(s, paragraphs) + 16383) / 16384;
+    k.data().set(kd::EmsPagesNeeded, static_cast<std::uint16_t>(std::max(pages, 0)));
+    k.setSwapFlag(swap_flag::kSingleFile, single);
+    return EmsUnallocatedPages(s.cpu) >= k.data().get(kd::EmsPagesNeeded);
+}
+
+bool XmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
+    if (!s.policy.xmsAllowed || s.xmsDriver.isNull()) {
+        return false;
+    }
+    if (s.policy.preferEms && EmsCanHoldSwap(s, paragraphs)) {
+        return false;
+    }
+    std::uint16_t total = 0;
+    std::uint16_t largest = 0;
+    if (XmsFreeSpace(s.cpu, s.xmsDriver, total, largest) != 0) {
+        return false;
+    }
+    std::int64_t bytes = SwapImageBytes(s, paragraphs);
+    if (!s.kernel.swapFlag(swap_flag::kSingleFile)) {
+        bytes *= 2;
+    }
+    return largest >= (bytes + 1023) / 1024;
+}
+
+SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view name1,
+                              std::string_view name2) {
+    Kernel& k = s.kernel;
+    View& d = k.data();
+    markSerialPorts(s);
+    const auto paragraphs = static_cast<std::uint16_t>(endAddress.segment - d.get(kd::programPsp));
+    const bool emsOk = EmsCanHoldSwap(s, paragraphs);
+    if (emsOk) {
+        k.setSwapFlag(swap_flag::kSingleFile, false);
+    }
+    const bool xmsOk = !emsOk && XmsCanHoldSwap(s, paragraphs);
+    const std::int32_t swapBytes = signedBytes(endAddress.linear() - k.regionLinear());
+    if (swapBytes <= 0) {
+        return SetUpResult::Refused;
+    }
+    d.set(kd::SwapBytes, static_cast<std::uint32_t>(swapBytes));
+
+    if (emsOk) {
+        const std::uint16_t frame = EmsFrameSegment(s.cpu);
+        d.set(kd::EmsFrame, frame);
+        if (frame != 0) {
+            d.set(kd::EmsPagesNeeded, static_cast<std::uint16_t>((swapBytes + 16383) / 16384));
+            const std::uint16_t handle = EmsAllocate(s.cpu, d.get(kd::EmsPagesNeeded));
+            d.set(kd::SwapHandle, handle);
+            if (handle != kNoEmsHandle) {
+                d.set(kd::emsChosen, 1);
+                k.setSwapFlag(swap_flag::kEms, true);
+                return swapOutOrRelease(s);
+            }
+        }
+    } else if (xmsOk) {
+        std::int64_t bytes = swapBytes;
+        if (!k.swapFlag(swap_flag::kSingleFile)) {
+            bytes *= 2;
+        }
+        d.set(kd::EmsPagesNeeded, static_cast<std::uint16_t>((bytes + 1023) / 1024));
+        std::uint16_t handle = 0;
+        if (XmsAllocate(s.cpu, s.xmsDriver, d.get(kd::EmsPagesNeeded), handle) == 0) {
+            d.set(kd::SwapHandle, handle);
+            k.setSwapFlag(swap_flag::kXms, true);
+            d.set(kd::xmsEntry, s.xmsDriver);
+            return swapOutOrRelease(s);
+        }
+    }
+
+    if (name1.empty() || name2.empty() || name1.size() > kMaxSwapFileName ||
+        name2.size() > kMaxSwapFileName) {
+        return SetUpResult::Refused;
+    }
+    d.setAsciiz(kd::SwapFileName1, name1);
+    d.setAsciiz(kd::SwapFileName2, name2);
+    const std::int32_t free = s.cpu.freeSpaceOn(s.cpu.driveOf(name1));
+    const std::int64_t needed =
+        k.swapFlag(swap_flag::kSingleFile) ? swapBytes : std::int64_t{2} * swapBytes;
+    const bool sufficient = free > needed;
+    d.set(kd::diskSpaceSufficient, sufficient ? 1 : 0);
+    if (!sufficient) {
+        return SetUpResult::Refused;
+    }
+    return swapOutOrRelease(s);
+}
+
+void InitialSwapOut(Machine& machine, Registers& r) {
+    Kernel k(machine, r.cs);
+    View& d = k.data();
+    const Cpu cpu(machine, r);
+    const std::uint32_t total = d.get(kd::SwapBytes);
+    const std::uint16_t handle = d.get(kd::SwapHandle);
+    bool ok = true;
+    if (d.get(kd::emsChosen) == 1) {
+        const platform::Linear frame = FarPtr{d.get(kd::EmsFrame), 0}.linear();
+        ok = EmsSavePageMap(cpu, handle);
+        std::uint32_t left = total;
+        for (std::uint16_t page = 0; ok && left > 0; ++page) {
+            if (!EmsMapPage(cpu, handle, page)) {
+                ok = false;
+                break;
+            }
+            const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
+            std::vector<std::uint8_t> bytes(n);
+            machine.memory().read(k.regionLinear() + std::uint32_t{page} * kEmsPageBytes, bytes);
+            machine.memory().write(frame, bytes);
+            left -= n;
+            d.set(kd::bytesLeft, left);
+        }
+        EmsRestorePageMap(cpu, handle);
+    } else if (k.swapFlag(swap_flag::kXms)) {
+        const FarPtr record = k.at(kd::XmsMoveRecord.offset);
+        SetXmsMove(machine.memory(), record, (total + 1) & ~1u, 0,
+                   XmsAddress(k.at(k.regionStart())), handle, 0);
+        Registers x = cpu.base();
+        x.ds = k.segment();
+        ok = XmsMove(Cpu(machine, x), d.get(kd::xmsEntry), record);
+    } else {
+        const FarPtr name1 = k.at(kd::SwapFileName1.offset);
+        cpu.setAttributes(k.at(kd::SwapFileName2.offset), 0);
+        cpu.setAttributes(name1, 0);
+        const DosResult created = cpu.create(name1, d.get(kd::SwapFileAttr));
+        ok = created.ok;
+        if (ok) {
+            d.set(kd::fileHandle, created.ax);
+            std::uint32_t done = 0;
+            while (ok && done < total) {
+                const auto n =
+                    static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
+                const FarPtr chunk{static_cast<std::uint16_t>(k.segment() + done / 16),
+                                   k.regionStart()};
+                const DosResult written = cpu.write(created.ax, chunk, n);
+                ok = written.ok && written.ax == n;
+                done += n;
+            }
+            cpu.close(created.ax);
+            if (!ok) {
+                // A swap file that does not hold the whole image is of no use to anyone.
+                cpu.setAttributes(name1, 0);
+                cpu.remove(name1);
+            }
+        }
+    }
+    if (ok) {
+        d.set(kd::SwapActive, 1);
+        d.set(kd::SwapReady, 1);
+    }
+    std::vector<std::uint8_t> table(kd::SavedVectorTable.length);
+    machine.memory().read(0, table);
+    machine.memory().write(k.at(kd::SavedVectorTable.offset).linear(), table);
+    r.setAl(ok ? 1 : 0);
+}
+
+void StayResidentKernelOnly(Machine& machine, Registers& r) {
+    const Kernel k(machine, r.cs);
+    const std::uint16_t argument =
+        machine.memory().read16(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 4)});
+    Registers keep = r;
+    keep.ax = static_cast<std::uint16_t>(0x3100 | (argument & 0xFF));
+    keep.dx = ResidentParagraphs(k);
+    machine.interrupt(0x21, keep);
+}
+
+} // namespace popup::kernel

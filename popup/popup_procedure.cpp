@@ -1,0 +1,144 @@
+#include "popup/popup_procedure.h"
+
+#include <string>
+
+#include "platform/dos/layout.h"
+#include "platform/toolkit/keys.h"
+#include "platform/toolkit/screen.h"
+#include "popup/image.h"
+#include "popup/manager.h"
+#include "popup/runtime.h"
+
+namespace popup {
+
+namespace {
+
+namespace rr = kernel::rr;
+
+// The procedure's locals, in its stack frame: they are swapped out with the rest of the
+// program's upper part while the command processor runs.
+namespace local {
+inline constexpr Field<std::uint16_t> modeWord{0x00};
+inline constexpr Field<FarPtr> screenBuffer{0x02};
+inline constexpr Field<std::uint32_t> screenBytes{0x06};
+inline constexpr Field<std::uint16_t> cursorColumn{0x0A};
+inline constexpr Field<std::uint16_t> cursorRow{0x0C};
+inline constexpr Field<std::uint16_t> cursorShape{0x0E};
+inline constexpr Field<std::uint16_t> execResult{0x10};
+inline constexpr Bytes command{0x20, 256};
+inline constexpr Bytes swapFileName{0x120, 81};
+inline constexpr std::uint16_t kFrameBytes = 0x180;
+} // namespace local
+
+constexpr std::uint16_t kFontRows = 0x100;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kVolumeLabel = 0x08;
+
+void beep(const Cpu& cpu, View& data) {
+    Write(cpu, data, "\x07");
+}
+
+bool launchBatchExists(const Cpu& cpu, View& data) {
+    const FarPtr name = data.at(pd::scratch);
+    platform::dos::writeAsciiz(cpu.memory(), name, kLaunchBatch);
+    const DosResult a = cpu.attributes(name);
+    return a.ok && (a.ax & (kDirectory | kVolumeLabel)) == 0;
+}
+
+std::uint16_t normalCursorShape(std::uint16_t modeWord) {
+    if ((modeWord & kFontRows) != 0) {
+        return 0x0507;
+    }
+    return (modeWord & 0xFF) == 7 ? 0x0B0C : 0x0607;
+}
+
+void mouseCall(const Cpu& cpu, std::uint16_t function, FarPtr buffer) {
+    Registers r = cpu.base();
+    r.ax = function;
+    r.es = buffer.segment;
+    r.dx = buffer.offset;
+    cpu.intr(0x33, r);
+}
+
+} // namespace
+
+void PopupProcedure(Machine& machine, Registers& r) {
+    View data = ProgramData(machine.memory(), r.ds);
+    Manager manager = ManagerOf(machine, r, r.ds);
+    Registers frameRegisters = r;
+    frameRegisters.sp = static_cast<std::uint16_t>(r.sp - local::kFrameBytes);
+    // The screen and keyboard routines call from the innermost context: below the frame.
+    Machine::Context context(machine, frameRegisters);
+    const Cpu cpu(machine, frameRegisters);
+    View frame(machine.memory(), frameRegisters.sssp());
+    platform::toolkit::Screen screen(machine);
+
+    // 1. and 2.
+    screen.refresh();
+    const std::uint32_t screenBytes = static_cast<std::uint32_t>(screen.width()) *
+                                      static_cast<std::uint32_t>(screen.height()) * 2;
+    if (DosBusy(manager) != 0 || OverCommandProcessor(manager) || !screen.textMode() ||
+        MaxAvail(data) < screenBytes) {
+        beep(cpu, data);
+        return;
+    }
+    // 3.
+    const FarPtr buffer = *GetMem(data, screenBytes);
+    screen.save(screen.whole(), buffer);
+    frame.set(local::screenBuffer, buffer);
+    frame.set(local::screenBytes, screenBytes);
+    frame.set(local::modeWord, screen.modeWord());
+    const auto cursor = screen.cursor();
+    frame.set(local::cursorColumn, static_cast<std::uint16_t>(cursor.col));
+    frame.set(local::cursorRow, static_cast<std::uint16_t>(cursor.row));
+    frame.set(local::cursorShape, cursor.shape);
+    // 4.
+    if (data.flag(pd::mouseUnitOn)) {
+        mouseCall(cpu, 0x0016, data.get(pd::MouseStateBuffer));
+        data.setFlag(pd::mouseUnitOn, cpu.intr(0x33, 0x0000).ax == 0xFFFF);
+    }
+    // 5. and 6.
+    screen.setCursorShape(normalCursorShape(screen.modeWord()));
+    const std::uint8_t attribute = data.get(pd::StartupTextAttr);
+    screen.fill(screen.whole(), ' ', attribute);
+    screen.write(1, 1, kReturnHint, attribute);
+    screen.moveCursor(2, 1);
+    // 7. to 10.
+    const bool batch = launchBatchExists(cpu, data);
+    View record(machine.memory(), manager.kernel.residentRecord());
+    record.setFlag(rr::InShell, true);
+    frame.setCounted(local::command, batch ? kLaunchCommand : "");
+    frame.setCounted(local::swapFileName, data.counted(pd::SwapDirectory) + kShellSwapFile);
+    Registers call = cpu.base();
+    machine.push16(call, frame.at(local::command).segment);
+    machine.push16(call, frame.at(local::command).offset);
+    machine.push16(call, 1); // UseShell
+    machine.push16(call, 0); // no Notify
+    machine.push16(call, 0);
+    machine.push16(call, frame.at(local::swapFileName).segment);
+    machine.push16(call, frame.at(local::swapFileName).offset);
+    call = cpu.callFar(data.get(pd::SwapAndRunAddress), call);
+    frame.set(local::execResult, call.ax);
+    record.setFlag(rr::InShell, false);
+    // 11.
+    if (const auto result = static_cast<std::int16_t>(frame.get(local::execResult)); result != 0) {
+        beep(cpu, data);
+        Write(cpu, data, "Exec error " + std::to_string(result));
+        platform::toolkit::Keyboard(machine).read();
+    }
+    // 12. to 14.
+    screen.refresh();
+    if (screen.modeWord() != frame.get(local::modeWord)) {
+        screen.setMode(frame.get(local::modeWord));
+    }
+    screen.restore(screen.whole(), frame.get(local::screenBuffer));
+    FreeMem(data, frame.get(local::screenBuffer), frame.get(local::screenBytes));
+    screen.setCursorShape(frame.get(local::cursorShape));
+    screen.moveCursor(frame.get(local::cursorRow), frame.get(local::cursorColumn));
+    // 15.
+    if (data.flag(pd::mouseUnitOn)) {
+        mouseCall(cpu, 0x0017, data.get(pd::MouseStateBuffer));
+    }
+}
+
+} // namespace popup
