@@ -69,7 +69,6 @@ void loadImage(Machine& machine, Segments s) {
 }
 
 void storeSettings(View& data, const Settings& s) {
-    data.setCounted(pd::ProgramName, kProgramName);
     data.setCounted(pd::VersionText, kVersionText);
     data.set(pd::HotKey, s.HotKey);
     data.setCounted(pd::HotKeyName, kHotKeyName);
@@ -123,7 +122,7 @@ void showHelp(Manager& m) {
 }
 
 void unload(Manager& m, const Settings& settings) {
-    const std::string name = kProgramName;
+    const std::string name = m.data.counted(pd::ProgramName);
     const FarPtr found = FindResident(m, name);
     if (found.isNull()) {
         WriteLine(m.cpu, m.data, name + " is not currently resident");
@@ -184,7 +183,7 @@ bool memoryCanHoldSwap(Manager& m, std::uint16_t paragraphs) {
     return kernel::EmsCanHoldSwap(setUp, paragraphs) || kernel::XmsCanHoldSwap(setUp, paragraphs);
 }
 
-int run(platform::dos::Process& process) {
+int run(platform::dos::Process& process, const std::string& programName) {
     Machine& machine = process.machine();
     const Segments segments{process.psp()};
     loadImage(machine, segments);
@@ -193,6 +192,7 @@ int run(platform::dos::Process& process) {
     const Cpu cpu(machine, context);
     View data = ProgramData(machine.memory(), segments.data());
     Settings settings;
+    data.setCounted(pd::ProgramName, programName);
     storeSettings(data, settings);
 
     // 1. The libraries, the kernel and the manager.
@@ -211,8 +211,7 @@ int run(platform::dos::Process& process) {
     // 2. to 4.
     data.set(pd::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
     data.setFlag(pd::execSwapMessage, false);
-    WriteLine(cpu, data,
-              std::string(kProgramName) + ", by Zentaro Software, Version " + kVersionText);
+    WriteLine(cpu, data, programName + ", by Zentaro Software, Version " + kVersionText);
     if (cpu.intr(0x21, 0x3000).al() < 3) {
         WriteLine(cpu, data, "Requires DOS version 3.00 or later");
         Halt(cpu, data, 0);
@@ -245,8 +244,8 @@ int run(platform::dos::Process& process) {
         WriteLine(cpu, data, "Swap file path is invalid or drive has insufficient free space");
         Halt(cpu, data, 0);
     }
-    if (IsResident(m, kProgramName)) {
-        WriteLine(cpu, data, std::string(kProgramName) + " already installed");
+    if (IsResident(m, programName)) {
+        WriteLine(cpu, data, programName + " already installed");
         Halt(cpu, data, 0);
     }
     // 10. to 16.
@@ -258,7 +257,7 @@ int run(platform::dos::Process& process) {
         WriteLine(cpu, data, "Error defining popup procedure");
         Halt(cpu, data, 0);
     }
-    LinkResident(m, kProgramName, segments.routine(image::kUnloadProcedure), stack);
+    LinkResident(m, programName, segments.routine(image::kUnloadProcedure), stack);
     bool showSwapMessage = settings.ShowSwapMessage;
     if (showSwapMessage && memoryCanHoldSwap(m, paragraphs) &&
         paragraphs / data.get(pd::DelayCalibration) < kQuietSwapParagraphsPerCalibration) {
@@ -295,8 +294,10 @@ bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t parag
     return m.cpu.freeSpaceOn(m.cpu.driveOf(directory)) >= needed;
 }
 
-platform::dos::Program HopoutProgram() {
-    return {run, image::kImageParagraphs, image::kStackBytes};
+platform::dos::Program HopoutProgram(std::string programName) {
+    programName.resize(std::min<std::size_t>(programName.size(), pd::ProgramName.length - 1u));
+    return {[programName](platform::dos::Process& p) { return run(p, programName); },
+            image::kImageParagraphs, image::kStackBytes};
 }
 
 } // namespace popup

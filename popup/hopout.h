@@ -10,12 +10,15 @@
 
 #include "platform/dos/programs.h"
 #include "popup/manager.h"
+#include "popup/options.h"
 
 namespace popup {
 
 inline constexpr const char* kProgramFileName = "HOPOUT.EXE";
 
-platform::dos::Program HopoutProgram();
+// `programName` (at most 6 characters) is the name in its messages and the name its resident
+// copy is found by: a copy of the program file with another name patched in is another program.
+platform::dos::Program HopoutProgram(std::string programName = kProgramName);
 
 // The screen library's delay calibration: delay-loop passes per millisecond. The simulated PC
 // moves memory in no time, so it counts as a fast machine.

@@ -362,7 +362,13 @@ void KeyboardServicesHandler(Machine& machine, Registers& r) {
     const std::uint8_t function = r.ah();
     const bool wait = function == 0x00 || (function == 0x10 && d.get(kd::enhancedKeyboard) != 0);
     if (wait) {
-        // The wait becomes a poll, so that a pop-up can start while the program waits.
+        // The wait becomes a poll, so that a pop-up can start while the program waits. A poll
+        // of the machine's BIOS waits while no key is there, where a PC's poll would come back
+        // at once and let an open request start: that chance comes first here.
+        if (tryPopUp()) {
+            machine.jumpFar(previous, r);
+            return;
+        }
         for (;;) {
             Registers poll = r;
             poll.setAh(static_cast<std::uint8_t>(function | 0x01));
