@@ -294,6 +294,20 @@ bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t parag
     return m.cpu.freeSpaceOn(m.cpu.driveOf(directory)) >= needed;
 }
 
+bool UnloadQuietly(platform::dos::Dos& dos) {
+    class Discard final : public platform::dos::ConsoleOutput {
+      public:
+        void write(Machine&, std::span<const std::uint8_t> bytes) override {
+            text.append(bytes.begin(), bytes.end());
+        }
+        std::string text;
+    } discard;
+    dos.setConsoleOutput(&discard);
+    dos.run(kProgramFileName, " /U");
+    dos.setConsoleOutput(nullptr);
+    return discard.text.find(" unloaded") != std::string::npos;
+}
+
 platform::dos::Program HopoutProgram(std::string programName) {
     programName.resize(std::min<std::size_t>(programName.size(), pd::ProgramName.length - 1u));
     return {[programName](platform::dos::Process& p) { return run(p, programName); },
