@@ -57,6 +57,9 @@ void TerminalHost::takeOverScreen() {
     }
     terminal_.setMode(Terminal::Mode::FullScreen, options_.mouse);
     renderer_.invalidate();
+    if (graphics_) {
+        graphics_->invalidate();
+    }
     render();
 }
 
@@ -81,6 +84,9 @@ void TerminalHost::lendTerminal(const std::function<void()>& use) {
     use();
     terminal_.setMode(mode, options_.mouse);
     renderer_.invalidate();
+    if (graphics_) {
+        graphics_->invalidate();
+    }
     // The machine waited meanwhile; it does not catch up on that time.
     clockAnchored_ = false;
     render();
@@ -90,10 +96,56 @@ void TerminalHost::render() {
     if (!fullScreen()) {
         return;
     }
-    devices_.readScreen(image_);
     frame_.clear();
-    renderer_.render(image_, terminal_.size(), frame_);
+    if (devices_.readGraphics(picture_)) {
+        if (!graphics_) {
+            graphics_.emplace(detectGraphics());
+        }
+        graphics_->render(picture_, terminal_.size(), frame_);
+        showingGraphics_ = true;
+    } else {
+        if (showingGraphics_) {
+            // Back to text: the picture goes, and the text is drawn anew on a clean screen.
+            graphics_->leave(frame_);
+            renderer_ =
+                ScreenRenderer(terminal_.brightColours(), terminal_.terminfo().cursorShapes);
+            showingGraphics_ = false;
+        }
+        devices_.readScreen(image_);
+        renderer_.render(image_, terminal_.size(), frame_);
+    }
     terminal_.write(frame_);
+}
+
+// Asks the terminal how it shows pictures, unless the environment has decided. Keys typed
+// while the answers are awaited still reach the machine.
+GraphicsCapabilities TerminalHost::detectGraphics() {
+    if (options_.graphics.protocol) {
+        return decideGraphics(options_.graphics, nullptr);
+    }
+    terminal_.write(graphicsQuery());
+    GraphicsAnswers answers;
+    const auto deadline = Clock::now() + options_.graphicsQueryTimeout;
+    while (!answers.complete()) {
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+        if (left <= milliseconds(0)) {
+            break;
+        }
+        std::string bytes;
+        const Terminal::Input input = terminal_.read(left, bytes);
+        handleSignals(input);
+        answers.feed(bytes);
+        if (input.closed) {
+            break;
+        }
+    }
+    if (const std::string others = answers.takeOthers(); !others.empty()) {
+        decoder_.feed(others);
+        while (auto event = decoder_.next()) {
+            pending_.push_back(*event);
+        }
+    }
+    return decideGraphics(options_.graphics, &answers);
 }
 
 void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) {
@@ -220,6 +272,11 @@ nanoseconds TerminalHost::realTimeUntilNextTick(const Machine& machine) const {
 }
 
 void TerminalHost::handleSignals(Terminal::Input input) {
+    if (input.signals.continued || input.signals.resized) {
+        if (graphics_) {
+            graphics_->invalidate();
+        }
+    }
     if (input.signals.continued) {
         terminal_.reapplyMode();
         renderer_.invalidate();

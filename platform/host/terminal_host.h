@@ -1,7 +1,8 @@
 #pragma once
 // The machine's front end in a real terminal: the idle handler that, whenever a program waits,
-// shows the text screen, reads the terminal's keys and mouse into the machine, keeps the
-// virtual clock in step with real time and beeps for the speaker.
+// shows the text screen (or the graphics screen, through `GraphicsRenderer`), reads the terminal's
+// keys and mouse into the machine, keeps the virtual clock in step with real time and beeps for the
+// speaker.
 //
 // Until a program takes over the screen (its first screen write or mode set), the front end is
 // an ordinary command-line program: standard output goes to the terminal as text. From then on
@@ -11,9 +12,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/host/graphics_image.h"
+#include "platform/host/graphics_renderer.h"
+#include "platform/host/graphics_terminal.h"
 #include "platform/host/screen_renderer.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_input.h"
@@ -28,6 +33,8 @@ class HostDevices {
     virtual ~HostDevices() = default;
     // The text screen now.
     virtual void readScreen(TextImage& image) = 0;
+    // The graphics screen now, when a graphics mode is set; false in a text mode.
+    virtual bool readGraphics(IndexedImage&) { return false; }
     // A program has written to the screen or set a video mode since the machine started.
     virtual bool screenTouched() = 0;
     // The keyboard can take another key now (its buffers are not full).
@@ -47,6 +54,10 @@ struct TerminalHostOptions {
     bool mouse = true; // the machine has a mouse driver: report the terminal's mouse to it
     // How long a lone Escape waits for the rest of a sequence before it is the Escape key.
     std::chrono::milliseconds escapeDelay{50};
+    // How graphics modes are shown: what the environment says, and how long the terminal's
+    // answers to the graphics queries are awaited when it leaves the choice open.
+    GraphicsHints graphics;
+    std::chrono::milliseconds graphicsQueryTimeout{300};
 };
 
 class TerminalHost final : public IdleHandler {
@@ -82,11 +93,15 @@ class TerminalHost final : public IdleHandler {
     std::uint64_t keepTime(Machine& machine, Registers& context);
     std::chrono::nanoseconds realTimeUntilNextTick(const Machine& machine) const;
     void beepForSpeaker();
+    GraphicsCapabilities detectGraphics();
 
     Terminal& terminal_;
     HostDevices& devices_;
     TerminalHostOptions options_;
     ScreenRenderer renderer_;
+    std::optional<GraphicsRenderer> graphics_; // once a graphics mode has been shown
+    IndexedImage picture_;
+    bool showingGraphics_ = false;
     InputDecoder decoder_;
     TextImage image_;
     std::string frame_;

@@ -24,27 +24,9 @@ class TerminalSession::Devices final : public HostDevices {
             });
     }
 
-    void readScreen(TextImage& image) override {
-        const bios::TextScreen screen = pc_.screen();
-        if (!screen.isText()) {
-            return; // a graphics mode: the terminal keeps the last text it showed
-        }
-        image.columns = screen.columns();
-        image.rows = screen.rows();
-        image.monochrome = screen.monochrome();
-        image.cells.resize(static_cast<std::size_t>(image.columns * image.rows));
-        for (int row = 0; row < image.rows; ++row) {
-            for (int column = 0; column < image.columns; ++column) {
-                const auto cell = screen.cell(row, column);
-                image.at(row, column) = {cell.character, cell.attribute};
-            }
-        }
-        const auto cursor = screen.cursor();
-        image.cursorRow = cursor.row;
-        image.cursorColumn = cursor.column;
-        image.cursorVisible = cursor.visible;
-        // A cursor over half the cell or more is a block, as insert mode shows it.
-        image.cursorBlock = (cursor.endLine - cursor.startLine + 1) * 2 >= screen.characterHeight();
+    void readScreen(TextImage& image) override { readText(pc_.screen(), image); }
+    bool readGraphics(IndexedImage& image) override {
+        return platform::host::readGraphics(pc_.bios().graphicsScreen(), image);
     }
 
     bool screenTouched() override {
@@ -102,6 +84,8 @@ namespace {
 TerminalHostOptions optionsFor(Pc& pc) {
     TerminalHostOptions options;
     options.mouse = pc.mouse() != nullptr;
+    options.graphics =
+        graphicsHints([](const char* name) -> const char* { return std::getenv(name); });
     // ESCDELAY, in milliseconds, is how long terminal programs wait after a lone Escape.
     if (const char* delay = std::getenv("ESCDELAY")) {
         const int ms = std::atoi(delay);
