@@ -5,7 +5,9 @@
 #include "shell/message_box.h"
 #include "shell/options.h"
 #include "shell/printing.h"
+#include "shell/robot_files.h"
 #include "shell/shell.h"
+#include "shell/test_compile.h"
 #include "shell/tournament.h"
 #include "shell/viewer.h"
 
@@ -13,10 +15,10 @@ namespace shell {
 
 Operations DefaultOperations() {
     Operations o;
-    o.EditRobotFile = [](Shell&, const std::string&, std::int16_t, std::uint16_t, std::uint16_t) {};
-    o.SelectFileName = [](Shell&, std::string& name, std::string_view) { name.clear(); };
-    o.TestCompile = [](Shell&) {};
-    o.RenameRobotFile = [](Shell&) { return false; };
+    o.EditRobotFile = EditRobotFile;
+    o.SelectFileName = SelectFileName;
+    o.TestCompile = TestCompile;
+    o.RenameRobotFile = RenameRobotFile;
     o.SaveOptionFile = SaveOptionFile;
     o.BuildTournamentCommand = BuildTournamentCommand;
     o.WriteLaunchBatch = WriteLaunchBatch;

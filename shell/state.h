@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/toolkit/editor.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/window.h"
@@ -71,6 +72,7 @@ struct ShellState {
     bool TournamentReady = false;
 
     bool editorFirstUse = true;
+    std::unique_ptr<platform::toolkit::Editor> editor; // made at the first edit, kept for the run
     std::uint16_t savedVideoMode = 3;
 
     std::unique_ptr<platform::toolkit::Menu> menu; // its key table is the menu's

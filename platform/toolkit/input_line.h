@@ -21,6 +21,11 @@ class InputLine {
     InputLine(Toolkit& toolkit, int row, int col, int width, std::size_t maxLength,
               std::uint8_t attribute, InputOptions options = {});
 
+    // Puts the field somewhere else on the screen (a dialog that moved, for one).
+    void moveTo(int row, int col) {
+        row_ = row;
+        col_ = col;
+    }
     void setText(std::string text);
     const std::string& text() const { return text_; }
     // The field's keys; commands bound here besides the editing keys end `run`.
@@ -28,6 +33,9 @@ class InputLine {
 
     // Shows the field and puts the cursor in it.
     void draw();
+    // How many cells right of the field's first one the cursor stands, as last drawn.
+    int cursorOffset() const { return static_cast<int>(cursor_ - first_); }
+    void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
     // Acts on one key; false when it is no key the field edits with.
     bool handleKey(KeyCode key, int command);
     // Edits until Enter (command::kAccept), Escape (command::kEscape) or a key bound to another

@@ -133,7 +133,8 @@ TEST(PrintingTest, PrintSendsTheCurrentRobot) {
     ShellSession shell;
     shell.pc.writeFile("HUNTER.CV", "PROGRAM Hunter;\r\nEND.\r\n");
     shell.start("hunter.cv");
-    shell.pc.type("fp3\r"); // File, Print, LPT3, OK
+    shell.pc.press(Key::Escape); // out of the editor the robot opened in
+    shell.pc.type("fp3\r");      // File, Print, LPT3, OK
     EXPECT_EQ(printed(shell, 3), "PROGRAM Hunter;\r\nEND.\r\n");
     shell.quit();
 }
