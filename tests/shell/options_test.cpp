@@ -108,6 +108,7 @@ TEST_F(OptionsTest, RobotFromAnotherDirectoryGetsItsFileHere) {
     std::filesystem::create_directory(shell_.pc.driveC() / "ROBOTS");
     shell_.pc.writeFile("ROBOTS/HUNTER.CV", "");
     shell_.start("robots\\hunter.cv");
+    shell_.pc.press(Key::Escape); // out of the editor the robot opened in
     save();
     EXPECT_EQ(file("HUNTER.CFG"), golden("DEFAULTS.CFG"));
     EXPECT_FALSE(shell_.pc.fileExists("ROBOTS/HUNTER.CFG"));
@@ -118,7 +119,9 @@ TEST_F(OptionsTest, CloseReturnsTheRobotOptionsToTheirDefaults) {
     shell_.start();
     set(Bombs, '2');                                                // 12 points
     shell_.pc.press({0x21, false, platform::bios::modifier::kAlt}); // Alt+F
-    shell_.pc.type("nfc");                                          // New, then Close
+    shell_.pc.type("n");                                            // New
+    shell_.pc.press(Key::Escape);                                   // out of the editor
+    shell_.pc.type("fc");                                           // Close
     set(Engine, '2'); // the check mark is on 2 points again, and so is the value
     save();
     EXPECT_EQ(file("NONAME.CFG"), golden("DEFAULTS.CFG"));
