@@ -81,6 +81,19 @@ TEST_F(RobotFilesTest, NewOpensAnEmptyRobotAndEscapeSavesIt) {
     shell_.quit();
 }
 
+TEST(RobotFilesMonochrome, TheEditorRowsTakeTheMonochromeAttributes) {
+    platform::host::HarnessOptions options;
+    options.machine.adapter = platform::VideoAdapter::Mda;
+    ShellSession shell(options);
+    shell.start();
+    shell.pc.type("fn");
+    EXPECT_EQ(shell.attr(1, 1), 0x07) << "the prompt row";
+    EXPECT_EQ(shell.attr(2, 1), 0x70) << "the status line";
+    EXPECT_EQ(shell.text(2, 1, 11), " NONAME.CV ");
+    shell.pc.press(Key::Escape);
+    shell.quit();
+}
+
 TEST_F(RobotFilesTest, NewLoadsANonameRobotThatIsThere) {
     shell_.pc.writeFile("NONAME.CV", "BEGIN\r\nEND.\r\n");
     shell_.start();
