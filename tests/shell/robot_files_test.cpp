@@ -444,6 +444,19 @@ TEST(EditorStops, AFileTooLargeForTheEditorEndsTheShell) {
     EXPECT_EQ(shell.attr(12, 40), 0x07);
 }
 
+TEST(EditorStops, AFileDialogThatCannotBeCreatedEndsTheShell) {
+    ShellSession shell;
+    shell.operations.SelectFileName = [](Shell& s, std::string& name, std::string_view mask) {
+        ShellSession::useUpHeap(s);
+        SelectFileName(s, name, mask);
+    };
+    shell.start();
+    shell.pc.type("fo");
+    ASSERT_TRUE(shell.pc.ended());
+    EXPECT_EQ(shell.pc.exitCode(), 1);
+    EXPECT_EQ(shell.pc.output(), "Error initializing dialog box: 8\n");
+}
+
 TEST(EditorStops, NoMemoryForTheEditorEndsTheShellSilently) {
     ShellSession shell;
     shell.operations.EditRobotFile = [](Shell& s, const std::string& name, std::int16_t error,
