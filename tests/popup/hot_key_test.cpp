@@ -43,6 +43,25 @@ TEST_F(HotKeyTest, AnotherHotKeyFromTheCommandLine) {
     EXPECT_EQ(pc().exitCode(), 0);
 }
 
+TEST_F(HotKeyTest, InAGraphicsModeTheHotKeyOnlyBeeps) {
+    hopout(" /D");
+    pc().install("PICTURE.EXE", {[](Process& p) {
+                                     call(p, 0x10, 0x0012);
+                                     const std::uint8_t key = call(p, 0x16, 0x0000).al();
+                                     const std::uint8_t mode = call(p, 0x10, 0x0F00).al();
+                                     call(p, 0x10, 0x0003);
+                                     return mode == 0x12 ? key : 0;
+                                 },
+                                 0x0100, 0x0800, 0, 0x1000});
+    pc().start("PICTURE.EXE");
+    const auto m = mark();
+    popUp();
+    EXPECT_EQ(since(m), "\x07");
+    pc().type("q");
+    EXPECT_EQ(pc().exitCode(), 'q');
+    EXPECT_EQ(since(m), "\x07");
+}
+
 // A program whose critical-error handler asks the person what to do (it waits for a key), and
 // which then waits for a key itself.
 platform::dos::Program AskingProgram(std::shared_ptr<std::vector<std::string>> log) {
