@@ -222,5 +222,61 @@ TEST_F(MissingShellTest, AFailingCommandProcessorShowsItsErrorAndWaitsForAKey) {
                         "Exec error 2got q, memory intact\n");
 }
 
+class NoComspecTest : public HotKeyTest {
+  protected:
+    NoComspecTest() : HotKeyTest(Options([](auto& o) { o.dos.environment = {"PATH=C:\\"}; })) {}
+};
+
+TEST_F(NoComspecTest, WithoutComspecDosCannotRunTheCommandProcessor) {
+    hopout(" /D");
+    pc().start("FRONT.EXE");
+    const auto m = mark();
+    popUp();
+    EXPECT_EQ(since(m), "\x07"
+                        "Exec error 3");
+    EXPECT_FALSE(pc().fileExists("!HOPOUT3.SWP"));
+    pc().press(Key::Enter);
+    pc().type("q");
+    EXPECT_EQ(pc().exitCode(), 'q');
+}
+
+// A host directory for the diskette in drive A:, made before the PC that uses it.
+struct FloppyDirectory {
+    FloppyDirectory() {
+        char name[] = "/tmp/hopout-floppy-XXXXXX";
+        floppy = mkdtemp(name);
+    }
+    ~FloppyDirectory() { std::filesystem::remove_all(floppy); }
+    std::filesystem::path floppy;
+};
+
+class FloppySwapTest : private FloppyDirectory, public HotKeyTest {
+  protected:
+    FloppySwapTest()
+        : HotKeyTest(Options([this](auto& o) {
+              platform::dos::DriveConfig a;
+              a.letter = 'A';
+              a.floppy = true;
+              a.root = floppy;
+              o.dos.drives.push_back(a);
+          })) {}
+    const std::filesystem::path& floppyPath() const { return floppy; }
+};
+
+TEST_F(FloppySwapTest, TheCommandProcessorIsNeverSwappedToADiskette) {
+    // The resident swap may live on the diskette; the shell's swap may not.
+    EXPECT_EQ(hopout(" /D /S A:\\"), std::string(kSignOn) + kGoingResident);
+    EXPECT_TRUE(std::filesystem::exists(floppyPath() / "!HOPOUT1.SWP"));
+    pc().start("FRONT.EXE");
+    const auto m = mark();
+    popUp();
+    EXPECT_EQ(since(m), "\x07"
+                        "Exec error -5");
+    pc().press(Key::Enter);
+    pc().type("q");
+    EXPECT_EQ(since(m), "\x07"
+                        "Exec error -5got q, memory intact\n");
+}
+
 } // namespace
 } // namespace popup::testing
