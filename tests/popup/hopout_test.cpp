@@ -288,6 +288,9 @@ TEST_F(PopUpTest, UnloadingRemovesTheHooksTheStorageAndTheMemory) {
         }
     }
     ASSERT_EQ(before.size(), 8u);
+    const std::uint16_t environment = platform::dos::Psp(pc().memory(), psp).environment();
+    ASSERT_FALSE(
+        platform::dos::Mcb(pc().memory(), static_cast<std::uint16_t>(environment - 1)).free());
     EXPECT_EQ(hopout(" /U"), std::string(kSignOn) + "HOPOUT unloaded\n");
     EXPECT_EQ(pc().exitCode(), 0);
     for (const auto& [vector, previous] : before) {
@@ -295,6 +298,8 @@ TEST_F(PopUpTest, UnloadingRemovesTheHooksTheStorageAndTheMemory) {
     }
     EXPECT_EQ(residentPsp(), 0);
     EXPECT_TRUE(platform::dos::Mcb(pc().memory(), static_cast<std::uint16_t>(psp - 1)).free());
+    EXPECT_TRUE(
+        platform::dos::Mcb(pc().memory(), static_cast<std::uint16_t>(environment - 1)).free());
     EXPECT_FALSE(pc().fileExists("!HOPOUT1.SWP"));
     EXPECT_FALSE(pc().fileExists("!HOPOUT2.SWP"));
     EXPECT_EQ(hopout(" /U"), std::string(kSignOn) + "HOPOUT is not currently resident\n");

@@ -328,5 +328,40 @@ TEST_F(ResidentTest, TheCommandInterpreterIsTheInnermostProgramThatIsItsOwnParen
     EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
 }
 
+// Round trips on other hardware: no mouse driver at all, and a monochrome adapter.
+struct Hardware {
+    const char* name;
+    std::function<void(platform::host::HarnessOptions&)> change;
+};
+
+class OtherHardwareTest : public ResidentTest, public ::testing::WithParamInterface<Hardware> {
+  protected:
+    OtherHardwareTest() : ResidentTest(Options(GetParam().change)) {}
+};
+
+TEST_P(OtherHardwareTest, ThePopUpRunsAndTheScreenComesBack) {
+    hopout(" /D");
+    pc().start("FRONT.EXE");
+    const std::string screen = pc().screenText();
+    const auto cursor = pc().cursor();
+    const auto m = mark();
+    popUp();
+    EXPECT_TRUE(pc().shows("Type EXIT to return to application"));
+    pc().press(Key::Enter);
+    EXPECT_EQ(pc().screenText(), screen);
+    EXPECT_EQ(pc().cursor().startLine, cursor.startLine);
+    EXPECT_EQ(pc().cursor().endLine, cursor.endLine);
+    EXPECT_EQ(pc().cursor().row, cursor.row);
+    pc().type("q");
+    EXPECT_EQ(since(m), "shell[]\ngot q, memory intact\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hopout, OtherHardwareTest,
+    ::testing::Values(Hardware{"NoMouse", [](auto& o) { o.machine.mouse = false; }},
+                      Hardware{"Monochrome",
+                               [](auto& o) { o.machine.adapter = platform::VideoAdapter::Mda; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace popup::testing
