@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/toolkit/dos_file.h"
+#include "shell/robot_files.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -129,7 +130,7 @@ std::int16_t TotalOptionPoints(const OptionPoints& points) {
 }
 
 std::string OptionFileName(std::string_view robotFile) {
-    std::string name(robotFile.substr(robotFile.find_last_of('\\') + 1));
+    std::string name = StripDirectory(robotFile);
     if (const auto dot = name.find('.'); dot != std::string::npos) {
         name.resize(dot);
     }

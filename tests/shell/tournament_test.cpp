@@ -216,6 +216,36 @@ TEST_F(TournamentTest, BatchFileThatCannotBeWrittenStillPrompts) {
     shell_.quit();
 }
 
+TEST(TournamentDialogTest, RobotsChosenInTheFileDialog) {
+    ShellSession shell;
+    shell.pc.writeFile("HUNTER.CV", "");
+    std::filesystem::create_directory(shell.pc.driveC() / "ROBOTS");
+    shell.pc.writeFile("ROBOTS/SNIPER.CV", "");
+    shell.start();
+    const auto slot = [&](char n) {
+        shell.pc.press({kAltT, false, kAlt});
+        shell.pc.type(std::string("s") + n);
+    };
+    slot('1');
+    EXPECT_EQ(shell.text(4, 31, 18), " Select File Name ");
+    shell.pc.type("hunter\r");
+    slot('2');
+    shell.pc.type("robots\r"); // into the directory, then the robot there
+    shell.pc.type("sniper\r");
+    slot('3');
+    shell.pc.press(Key::Escape); // cancelled: slot 3 stays empty
+    shell.pc.press({kAltT, false, kAlt});
+    shell.pc.type("s");
+    EXPECT_EQ(shell.text(6, 23, 19), " ROBOT 1 -- HUNTER ");
+    EXPECT_EQ(shell.text(7, 23, 19), " ROBOT 2 -- SNIPER ");
+    EXPECT_EQ(shell.text(8, 23, 19), " ROBOT 3 -- NONE   ");
+    shell.pc.press({kAltT, false, kAlt});
+    shell.pc.type("f");
+    shell.pc.press(Key::Enter);
+    EXPECT_EQ(shell.pc.readFile(kLaunchBatch), "CORVATEK HUNTER SNIPER \r\nEXIT\r\n");
+    shell.quit();
+}
+
 TEST(DemoTest, TheFirstThreeDemoRobotsFound) {
     struct Case {
         std::vector<const char*> files;

@@ -39,21 +39,22 @@ TEST(ViewerTest, EachUseHasItsPlace) {
         const char* file;
         std::function<void(ShellSession&)> open;
         int x1, y1, x2, y2;
+        bool inEditor;
     };
     const Case cases[] = {
-        {"CV-SHELL.HLP", [](ShellSession& s) { s.pc.press(Key::F1); }, 7, 17, 74, 24},
-        {"CREDITS.HLP", [](ShellSession& s) { s.pc.type("fbc"); }, 7, 14, 74, 24},
-        {"EDITOR.HLP", [](ShellSession& s) { s.pc.type("fn"); }, 2, 15, 79, 24},
+        {"CV-SHELL.HLP", [](ShellSession& s) { s.pc.press(Key::F1); }, 7, 17, 74, 24, false},
+        {"CREDITS.HLP", [](ShellSession& s) { s.pc.type("fbc"); }, 7, 14, 74, 24, false},
+        {"EDITOR.HLP",
+         [](ShellSession& s) {
+             s.pc.type("fn"); // New: the editor
+             s.pc.press(Key::F1);
+         },
+         2, 15, 79, 24, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ShellSession shell;
         shell.pc.writeFile(c.file, numberedLines(3));
-        // F1 in the editor: the editor belongs elsewhere; New stands in for it here.
-        shell.operations.EditRobotFile = [](Shell& s, const std::string&, std::int16_t,
-                                            std::uint16_t, std::uint16_t) {
-            ViewTextFile(s, "EDITOR.HLP", 10, 80);
-        };
         shell.start();
         c.open(shell);
         EXPECT_EQ(shell.character(c.y1 - 1, c.x1 - 1), 0xC9);
@@ -68,7 +69,12 @@ TEST(ViewerTest, EachUseHasItsPlace) {
         EXPECT_EQ(shell.text(c.y1 - 1, c.x1 + (width - 2 - 47) / 2, 47), top);
         EXPECT_EQ(shell.text(c.y2 + 1, c.x1 + (width - 2 - 17) / 2, 17), bottom);
         shell.pc.press(Key::Escape);
-        EXPECT_EQ(shell.character(c.y1, c.x1 + 10), kDesktop) << "the viewer is gone";
+        EXPECT_NE(shell.text(c.y1 - 1, c.x1 + (width - 2 - 47) / 2, 47), top) << "gone";
+        if (c.inEditor) {
+            shell.pc.press(Key::Escape); // and out of the editor
+        } else {
+            EXPECT_EQ(shell.character(c.y1, c.x1 + 10), kDesktop);
+        }
         shell.quit();
     }
 }
