@@ -113,6 +113,11 @@ void EditRobotFile(Shell& shell, const std::string& fileName, std::int16_t error
         shell.operations.ShowMessageBox(shell, compiler::ErrorMessage(errorNumber));
     }
 
+    struct Editing {
+        bool& flag;
+        explicit Editing(bool& f) : flag(f) { flag = true; }
+        ~Editing() { flag = false; }
+    } running(shell.state.editing);
     for (bool editing = true; editing;) {
         const int command = editor.run();
         switch (command) {

@@ -73,6 +73,7 @@ struct ShellState {
 
     bool editorFirstUse = true;
     std::unique_ptr<platform::toolkit::Editor> editor; // made at the first edit, kept for the run
+    bool editing = false; // the editor is running: stopping now would lose the text in it
     std::uint16_t savedVideoMode = 3;
 
     std::unique_ptr<platform::toolkit::Menu> menu; // its key table is the menu's

@@ -13,6 +13,13 @@ namespace {
 constexpr std::size_t kViewerNameLength = 12;
 constexpr int kWidest = 80;
 constexpr std::uint16_t kFileBufferBytes = 16384;
+
+void fail(Shell& shell, std::string_view message, int status) {
+    if (!shell.state.editing) {
+        StopWithMessage(shell, message, status, 0);
+    }
+    shell.operations.ShowMessageBox(shell, std::string(message) + std::to_string(status));
+}
 } // namespace
 
 void ViewTextFile(Shell& shell, std::string_view name, int rows, int width) {
@@ -27,18 +34,21 @@ void ViewTextFile(Shell& shell, std::string_view name, int rows, int width) {
 
     Browser viewer(shell.toolkit, {x1, y1, x2, y2}, kDialogColours, kFileBufferBytes);
     if (viewer.status() != status::kOk) {
-        StopWithMessage(shell, "Failed to init Browser. Status = ", viewer.status(), 0);
+        fail(shell, "Failed to init Browser. Status = ", viewer.status());
+        return;
     }
     const int loaded = viewer.load(file);
     if (loaded != status::kOk) {
-        StopWithMessage(shell, "Failed to load file. Status = ", loaded, 0);
+        fail(shell, "Failed to load file. Status = ", loaded);
+        return;
     }
     viewer.setTitle(TitlePlace::TopCentre, " Use Cursor Keys To Scroll Through Information ");
     viewer.setTitle(TitlePlace::BottomCentre, " Hit ESC to exit ");
     UseMouse(shell, viewer.keys());
     const int drawn = viewer.draw();
     if (drawn != status::kOk) {
-        StopWithMessage(shell, "Failed to init Browser. Status = ", drawn, 0);
+        fail(shell, "Failed to init Browser. Status = ", drawn);
+        return;
     }
     for (int command = command::kNone; command != command::kEscape && command != command::kClose;) {
         command = viewer.run();

@@ -205,6 +205,21 @@ TEST(ViewerFailureTest, StopsWithTheStatusAndExitCodeZero) {
     }
 }
 
+TEST(ViewerFailureTest, InTheEditorAFailureIsShownAndTheTextIsKept) {
+    ShellSession shell;
+    shell.pc.writeFile("EDITOR.HLP", std::string(16385, 'x')); // one byte more than the buffer
+    shell.pc.writeFile("ROBOT.CV", "");
+    shell.start("ROBOT.CV");
+    shell.pc.type("unsaved work");
+    shell.pc.press(Key::F1);
+    ASSERT_TRUE(shell.pc.running()) << shell.pc.output();
+    EXPECT_TRUE(shell.pc.shows("Failed to load file. Status = 105")) << shell.pc.screenText();
+    shell.pc.press(Key::Enter);  // the message box's Ok
+    shell.pc.press(Key::Escape); // leave the editor, saving
+    EXPECT_EQ(shell.pc.readFile("ROBOT.CV"), "unsaved work");
+    shell.quit();
+}
+
 TEST(ViewerFailureTest, MissingFilesShowNothing) {
     ShellSession shell;
     shell.start();
