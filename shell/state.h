@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos/path.h"
 #include "platform/toolkit/editor.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/toolkit.h"
@@ -82,6 +83,6 @@ struct ShellState {
 
 // `text` cut to `length` characters.
 std::string cut(std::string text, std::size_t length);
-std::string upperCase(std::string text);
+using platform::dos::upperCase;
 
 } // namespace shell

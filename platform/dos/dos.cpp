@@ -83,7 +83,7 @@ Dos::Dos(Machine& machine, DosConfig config)
              static_cast<std::uint16_t>(machine.config().conventionalKb * 64)) {
     drives_.resize(26);
     for (const auto& d : config_.drives) {
-        const char letter = upperCase(std::string(1, d.letter))[0];
+        const char letter = upperCase(d.letter);
         if (letter >= 'A' && letter <= 'Z') {
             drives_[static_cast<std::size_t>(letter - 'A')] = std::make_unique<HostDrive>(d);
         }
@@ -301,7 +301,7 @@ void Dos::setConsoleOutput(ConsoleOutput* output) {
 }
 
 HostDrive* Dos::drive(char letter) {
-    const char d = upperCase(std::string(1, letter))[0];
+    const char d = upperCase(letter);
     if (d < 'A' || d > 'Z') {
         return nullptr;
     }

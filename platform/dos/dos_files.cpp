@@ -907,7 +907,7 @@ void Dos::parseFileName(Registers& r) {
     bool badDrive = false;
     if (at(static_cast<std::uint16_t>(i + 1)) == ':' &&
         std::isalpha(static_cast<unsigned char>(at(i)))) {
-        const char letter = upperCase(std::string(1, at(i)))[0];
+        const char letter = upperCase(at(i));
         badDrive = drive(letter) == nullptr;
         m.write8(fcb, static_cast<std::uint8_t>(letter - 'A' + 1));
         i = static_cast<std::uint16_t>(i + 2);
@@ -929,7 +929,7 @@ void Dos::parseFileName(Registers& r) {
                 std::fill(out.begin() + static_cast<std::ptrdiff_t>(j), out.end(), '?');
                 break;
             }
-            out[j++] = upperCase(std::string(1, text[k]))[0];
+            out[j++] = upperCase(text[k]);
         }
         wildcards = wildcards || out.find('?') != std::string::npos;
         for (std::size_t k = 0; k < width; ++k) {

@@ -9,20 +9,10 @@ namespace {
 // The longest canonical name DOS hands out: "C:\" plus a 64-character directory and a name.
 constexpr std::size_t kMaxCanonical = 79;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
 // Makes one component canonical: "readme.txt" -> "README.TXT", "longfilename.text" ->
 // "LONGFILE.TEX", "x." -> "X". Empty when the component is not a legal name.
 std::string canonicalComponent(std::string_view part, bool wildcards) {
-    const std::string s = upper(part);
+    const std::string s = upperCase(part);
     const auto dot = s.find('.');
     std::string base = s.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
@@ -44,7 +34,11 @@ std::string canonicalComponent(std::string_view part, bool wildcards) {
 } // namespace
 
 std::string upperCase(std::string_view s) {
-    return upper(s);
+    std::string out(s);
+    for (auto& c : out) {
+        c = upperCase(c);
+    }
+    return out;
 }
 
 bool isNameCharacter(char c) {
@@ -93,7 +87,7 @@ std::variant<DosPath, DosError> canonicalPath(std::string_view name, const Canon
     path.drive = how.currentDrive;
     const bool hadDrive = name.size() >= 2 && name[1] == ':';
     if (hadDrive) {
-        const char d = upper(name.substr(0, 1))[0];
+        const char d = upperCase(name[0]);
         if (d < 'A' || d > 'Z') {
             return DosError::InvalidDrive;
         }

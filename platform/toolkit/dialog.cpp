@@ -1,4 +1,5 @@
 #include "platform/toolkit/dialog.h"
+#include "platform/dos/path.h"
 
 #include <algorithm>
 #include <array>
@@ -25,10 +26,6 @@ constexpr std::array<KeyBinding, 12> kDialogKeys{{
 constexpr std::uint32_t kDialogRecordBytes = 64;
 constexpr std::uint16_t kUnderlineCursor = 0x0607;
 
-std::uint8_t upper(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
 // The toolkit's own navigation commands; any other command a key is bound to ends the run.
 bool isNavigation(int command) {
     return command >= command::kLeft && command <= command::kEnter;
@@ -51,9 +48,9 @@ HotKeyLabel::HotKeyLabel(std::string_view label) {
 }
 
 std::uint8_t HotKeyLabel::hotKey() const {
-    return hotKeyIndex < 0
-               ? 0
-               : upper(static_cast<std::uint8_t>(text[static_cast<std::size_t>(hotKeyIndex)]));
+    return hotKeyIndex < 0 ? 0
+                           : dos::upperCase(static_cast<std::uint8_t>(
+                                 text[static_cast<std::size_t>(hotKeyIndex)]));
 }
 
 void HotKeyLabel::draw(Screen& screen, int row, int col, std::uint8_t attribute,
@@ -250,7 +247,7 @@ Reaction Dialog::key(const Event& event) {
     std::uint8_t letter = altLetter(event.key);
     if (letter == 0 && !isExtended(event.key) && event.key >= 0x20 &&
         (f == nullptr || !f->takesText())) {
-        letter = upper(static_cast<std::uint8_t>(event.key));
+        letter = dos::upperCase(static_cast<std::uint8_t>(event.key));
     }
     if (letter != 0) {
         for (auto& c : controls_) {

@@ -1,4 +1,5 @@
 #include "platform/toolkit/editor.h"
+#include "platform/dos/path.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,9 +27,6 @@ bool isBlank(std::uint8_t c) {
 bool isWordCharacter(std::uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
            c >= 0x80;
-}
-std::uint8_t upper(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 int nextTabStop(int column) {
     return (column / Editor::kTabWidth + 1) * Editor::kTabWidth;
@@ -1132,7 +1130,7 @@ void Editor::find(bool replace) {
     s.replace = replace;
     bool global = false;
     for (const char c : letters) {
-        switch (upper(static_cast<std::uint8_t>(c))) {
+        switch (dos::upperCase(static_cast<std::uint8_t>(c))) {
         case 'U':
             s.ignoreCase = true;
             break;
@@ -1274,8 +1272,8 @@ std::optional<TextBuffer::Pos> Editor::findMatch(Pos from) const {
             auto a = static_cast<std::uint8_t>(all[at + i]);
             auto b = static_cast<std::uint8_t>(s.text[i]);
             if (s.ignoreCase) {
-                a = upper(a);
-                b = upper(b);
+                a = dos::upperCase(a);
+                b = dos::upperCase(b);
             }
             if (a != b) {
                 return false;

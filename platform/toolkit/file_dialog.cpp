@@ -1,4 +1,5 @@
 #include "platform/toolkit/file_dialog.h"
+#include "platform/dos/path.h"
 
 #include <algorithm>
 #include <functional>
@@ -26,14 +27,6 @@ constexpr int kFilesCol = 2;
 constexpr int kDirectoriesCol = 21;
 constexpr int kButtonCol = 38;
 constexpr int kButtonWidth = 8;
-
-std::string upperCase(std::string_view text) {
-    std::string s(text);
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return s;
-}
 
 bool hasWildcard(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
@@ -206,7 +199,7 @@ FileDialog::FileDialog(Toolkit& toolkit, int col, int row, const ColourSet& colo
                        std::string_view mask)
     : Dialog(toolkit, {col, row, col + kWidth - 1, row + kHeight - 1}, colours,
              DialogLook{.border = kDoubleBorder, .shadow = true, .closeBox = true}),
-      names_(toolkit.machine(), toolkit.heap()), mask_(upperCase(mask)) {
+      names_(toolkit.machine(), toolkit.heap()), mask_(dos::upperCase(mask)) {
     add(std::make_unique<Label>(kNameRow, 2, 5, "Name:"));
     field_ = &add(std::make_unique<NameField>(toolkit, kNameRow, kFieldCol, kFieldWidth));
     where_ = &add(std::make_unique<Label>(kDirectoryRow, 2, kWidth - 2, ""));
@@ -275,7 +268,7 @@ bool FileDialog::enterDirectory(std::string_view name) {
 }
 
 bool FileDialog::acceptTyped() {
-    const std::string text = upperCase(field_->text());
+    const std::string text = dos::upperCase(field_->text());
     const std::size_t split = text.find_last_of("\\:");
     const std::string path = split == std::string::npos ? "" : text.substr(0, split + 1);
     const std::string last = split == std::string::npos ? text : text.substr(split + 1);

@@ -1,4 +1,5 @@
 #include "platform/toolkit/menu.h"
+#include "platform/dos/path.h"
 
 #include <algorithm>
 #include <array>
@@ -24,17 +25,14 @@ constexpr std::array<KeyBinding, 10> kMenuKeys{{
 constexpr std::uint32_t kFrameRecordBytes = 48;
 constexpr std::uint32_t kItemRecordBytes = 24;
 
-std::uint8_t upper(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
 } // namespace
 
 std::uint8_t Menu::Item::hotKey() const {
     if (hotKeyPosition < 1 || hotKeyPosition > static_cast<int>(text.size())) {
         return 0;
     }
-    return upper(static_cast<std::uint8_t>(text[static_cast<std::size_t>(hotKeyPosition - 1)]));
+    return dos::upperCase(
+        static_cast<std::uint8_t>(text[static_cast<std::size_t>(hotKeyPosition - 1)]));
 }
 
 Menu::Menu(Toolkit& toolkit, const ColourSet& colours, const MenuLook& look)
@@ -285,10 +283,10 @@ void Menu::drawItem(int frame, int item) {
         return;
     }
     std::size_t at = static_cast<std::size_t>(it.hotKeyPosition - 1);
-    if (at >= text.size() || upper(static_cast<std::uint8_t>(text[at])) != hotKey) {
+    if (at >= text.size() || dos::upperCase(static_cast<std::uint8_t>(text[at])) != hotKey) {
         at = text.size();
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (upper(static_cast<std::uint8_t>(text[i])) == hotKey) {
+            if (dos::upperCase(static_cast<std::uint8_t>(text[i])) == hotKey) {
                 at = i;
                 break;
             }
@@ -461,6 +459,9 @@ std::optional<int> Menu::choose(int frame, int item) {
         return std::nullopt;
     }
     highlightItem(frame, item);
+    // A hot key can choose an item that was never highlighted: the help line follows it, and
+    // keeps its text while the caller carries out the choice.
+    notifyHelp();
     if (it.submenu >= 0) {
         const int result = openFrame(it.submenu);
         if (result != status::kOk) {
@@ -485,7 +486,7 @@ std::optional<int> Menu::choose(int frame, int item) {
 
 std::optional<int> Menu::hotKey(int frame, std::uint8_t character) {
     const Frame& fr = frames_[static_cast<std::size_t>(frame)];
-    const std::uint8_t wanted = upper(character);
+    const std::uint8_t wanted = dos::upperCase(character);
     std::vector<int> matches;
     bool disabledMatch = false;
     for (int i = 0; i < static_cast<int>(fr.items.size()); ++i) {

@@ -95,6 +95,7 @@ TEST_F(MenuTest, FramesAboveTheChosenOneStayOpenAndReappear) {
     input_.text("fdt"); // File, Deep, Two
     EXPECT_EQ(run(), command::kAccept);
     EXPECT_EQ(menu_.choice(), 32);
+    EXPECT_EQ(help_, "two help") << "the help line shows the item the hot key chose";
     EXPECT_TRUE(frameShown(1)) << "File stays open";
     EXPECT_FALSE(frameShown(2));
     EXPECT_EQ(menu_.openFrames(), (std::vector<int>{0, 1}));
