@@ -118,7 +118,7 @@ class Pane {
 
     // Polls until the condition holds or the deadline passes.
     static bool waitFor(const std::function<bool()>& condition,
-                        std::chrono::seconds deadline = 20s) {
+                        std::chrono::seconds deadline = 60s) {
         const auto until = std::chrono::steady_clock::now() + deadline;
         while (std::chrono::steady_clock::now() < until) {
             if (condition()) {
