@@ -58,6 +58,7 @@ constexpr std::uint16_t kNul = 0x0004;
 constexpr std::uint16_t kRaw = 0x0020;
 constexpr std::uint16_t kNotEndOfFile = 0x0040;
 constexpr std::uint16_t kDevice = 0x0080;
+constexpr std::uint16_t kIoctl = 0x4000; // the driver takes IOCTL control strings
 } // namespace device_info
 
 class CharacterDevice {
@@ -81,6 +82,23 @@ class NulDevice : public CharacterDevice {
     std::size_t write(Machine&, std::span<const std::uint8_t> bytes) override {
         return bytes.size();
     }
+};
+
+// The character device of a driver loaded at boot (such as the expanded memory manager's
+// "EMMXXXX0"): programs open it to find the driver; it takes output and gives no input.
+class DriverDevice : public CharacterDevice {
+  public:
+    explicit DriverDevice(std::string name) : name_(std::move(name)) {}
+    std::string_view name() const override { return name_; }
+    std::uint16_t info() const override {
+        return device_info::kDevice | device_info::kNotEndOfFile | device_info::kIoctl;
+    }
+    std::size_t write(Machine&, std::span<const std::uint8_t> bytes) override {
+        return bytes.size();
+    }
+
+  private:
+    std::string name_;
 };
 
 // A serial port with nothing attached: output is dropped, input is at its end.

@@ -233,11 +233,15 @@ void Dos::installVectors() {
                                      m.interrupt(0x10, v);
                                  },
                                  Return::Iret));
-    machine_.setVector(0x2F, routine("DOS multiplex", [](Machine& m, Registers& r) {
-                           if (r.ax ==
-                               0x1680) { // release the time slice: the program has nothing to do
+    // Drivers that were installed before DOS answer the multiplex functions DOS has not.
+    const FarPtr drivers = machine_.vector(0x2F);
+    machine_.setVector(0x2F, routine("DOS multiplex", [drivers](Machine& m, Registers& r) {
+                           if (r.ax == 0x1680) {
+                               // Release the time slice: the program has nothing to do.
                                m.idle(r, Wait{});
                                r.setAl(0);
+                           } else if (!drivers.isNull()) {
+                               m.jumpFar(drivers, r);
                            }
                        }));
 }
@@ -294,6 +298,16 @@ void Dos::createRootProcess() {
     auto area = dataArea();
     area.setCurrentPsp(rootPsp_);
     area.setDta(FarPtr{rootPsp_, Psp::kCommandTail});
+}
+
+void Dos::addDevice(std::unique_ptr<CharacterDevice> device, FarPtr header) {
+    if (!header.isNull()) {
+        Memory& m = machine_.memory();
+        DeviceHeader nul(m, listOfLists().nulDevice());
+        DeviceHeader(m, header).setNext(nul.next());
+        nul.setNext(header);
+    }
+    devices_.push_back(std::move(device));
 }
 
 void Dos::setConsoleOutput(ConsoleOutput* output) {

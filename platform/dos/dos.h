@@ -78,6 +78,10 @@ class Dos {
     void setConsoleOutput(ConsoleOutput* output);
     ConsoleOutput& consoleOutput() { return *console_; }
 
+    // A character device of a driver loaded at boot; `header` is the driver's device header,
+    // which joins the device chain after NUL (null: DOS keeps no header for it).
+    void addDevice(std::unique_ptr<CharacterDevice> device, FarPtr header = {});
+
     // How EXEC runs an executable host file that is not a registered program.
     void setHostProgramRunner(HostProgramRunner runner) { hostPrograms_ = std::move(runner); }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A whole PC in one call: the machine with its BIOS and, when the machine has a mouse, the mouse
-// driver. The host (terminal front end, test harness) drives it through the keyboard, reads it
-// through the screen, and installs DOS and programs into `machine()`.
+// A whole PC in one call: the machine with its BIOS and the drivers its configuration asks for
+// (the mouse driver, expanded and extended memory, the CD-ROM extensions). The host (terminal front
+// end, test harness) drives it through the keyboard, reads it through the screen, and installs DOS
+// and programs into `machine()`.
 //
 //     auto pc = platform::boot(config);
 //     pc->keyboard().press(platform::bios::Key::Enter);
@@ -10,7 +11,10 @@
 #include <memory>
 
 #include "platform/bios/bios.h"
+#include "platform/drivers/ems.h"
 #include "platform/drivers/mouse.h"
+#include "platform/drivers/multiplex.h"
+#include "platform/drivers/xms.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
@@ -29,11 +33,20 @@ class Pc {
     bios::Timer& timer() { return bios_.timer(); }
     // The mouse driver; null when the machine has no mouse (INT 33h then points at 0000:0000).
     drivers::MouseDriver* mouse() { return mouse_.get(); }
+    // The expanded memory manager; null without expanded memory (INT 67h is then 0000:0000).
+    drivers::ExpandedMemory* expandedMemory() { return ems_.get(); }
+    // The XMS driver; null without extended memory.
+    drivers::ExtendedMemory* extendedMemory() { return xms_.get(); }
+    // The CD-ROM extensions; null when the machine has no CD-ROM drive.
+    drivers::CdRomExtensions* cdRom() { return cdRom_.get(); }
 
   private:
     Machine machine_; // first: the BIOS and the drivers are installed into it
     bios::Bios bios_;
     std::unique_ptr<drivers::MouseDriver> mouse_;
+    std::unique_ptr<drivers::ExpandedMemory> ems_;
+    std::unique_ptr<drivers::ExtendedMemory> xms_;
+    std::unique_ptr<drivers::CdRomExtensions> cdRom_;
 };
 
 // Builds and boots a PC with the given hardware.

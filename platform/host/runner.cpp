@@ -16,7 +16,12 @@ ComputerConfig Computer::withDriveC(ComputerConfig config) {
 
 Computer::Computer(ComputerConfig config)
     : config_(withDriveC(std::move(config))), pc_(config_.machine),
-      driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {}
+      driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {
+    if (pc_.expandedMemory() != nullptr) {
+        dos_.addDevice(std::make_unique<dos::DriverDevice>("EMMXXXX0"),
+                       drivers::ExpandedMemory::deviceHeader());
+    }
+}
 
 RunResult Computer::run(std::string_view program, std::string_view tail, IdleHandler& idle) {
     Machine& m = pc_.machine();
