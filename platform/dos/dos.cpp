@@ -430,9 +430,18 @@ void Dos::checkBreak(Registers& r) {
 
 void Dos::breakPressed(Registers& r) {
     echo("^C\r\n");
-    InDosHold outside(*this, -1);
-    Registers b = r;
-    machine_.interrupt(0x23, b);
+    bool abort = false;
+    {
+        InDosHold outside(*this, -1);
+        Registers b = r;
+        b.setCarry(false);
+        machine_.interrupt(0x23, b);
+        // A handler that returns with the carry flag set asks DOS to end the program.
+        abort = b.carry();
+    }
+    if (abort) {
+        terminate(0, TerminationType::CtrlC);
+    }
 }
 
 std::string Dos::readConsoleLine(Registers& r, std::size_t max) {
@@ -545,6 +554,14 @@ void Dos::consoleFunction(Registers& r) {
         Registers poll = r;
         poll.setAh(0x01);
         machine_.interrupt(0x16, poll);
+        // A Ctrl-C waiting to be read is acted on here, as at input.
+        if (!pendingScanCode_ && !poll.zero() && poll.al() == 0x03) {
+            Registers read = r;
+            read.setAh(0x00);
+            machine_.interrupt(0x16, read);
+            breakPressed(r);
+            machine_.interrupt(0x16, poll);
+        }
         r.setAl(pendingScanCode_ || !poll.zero() ? 0xFF : 0x00);
         break;
     }

@@ -1,5 +1,7 @@
 #include "platform/host/runner.h"
 
+#include "platform/command/command.h"
+
 namespace platform::host {
 
 ComputerConfig Computer::withDriveC(ComputerConfig config) {
@@ -17,6 +19,8 @@ ComputerConfig Computer::withDriveC(ComputerConfig config) {
 Computer::Computer(ComputerConfig config)
     : config_(withDriveC(std::move(config))), pc_(config_.machine),
       driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {
+    // The command processor that COMSPEC names in the root environment (DosConfig).
+    dos_.programs().add(command::kProgramName, command::commandProcessor());
     if (pc_.expandedMemory() != nullptr) {
         dos_.addDevice(std::make_unique<dos::DriverDevice>("EMMXXXX0"),
                        drivers::ExpandedMemory::deviceHeader());

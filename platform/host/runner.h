@@ -6,6 +6,9 @@
 //     computer.programs().add("CV-SHELL.EXE", {shell::main});
 //     const auto result = computer.run("CV-SHELL.EXE", "HUNTER.CV", terminalHost);
 //
+// The computer has the command processor, COMMAND.COM, registered; the root environment names it
+// (COMSPEC) and gives PATH (see DosConfig).
+//
 // Programs run one after another on the same computer: a program that stays resident (function
 // 31h) is still there, with its hooks, when the next one starts.
 

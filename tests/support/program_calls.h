@@ -3,6 +3,7 @@
 // interrupts, with the program's registers as the base.
 
 #include <functional>
+#include <string_view>
 
 #include "platform/dos/programs.h"
 
@@ -17,6 +18,21 @@ inline Registers call(dos::Process& p, std::uint8_t interrupt, std::uint16_t ax,
     }
     p.machine().interrupt(interrupt, r);
     return r;
+}
+
+// Writes text through DOS to standard output (function 40h), from the program's image.
+inline void print(dos::Process& p, std::string_view text) {
+    const FarPtr at{p.imageSegment(), 0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        p.machine().memory().write8(at + static_cast<std::uint16_t>(i),
+                                    static_cast<std::uint8_t>(text[i]));
+    }
+    call(p, 0x21, 0x4000, [&](Registers& r) {
+        r.bx = 1;
+        r.cx = static_cast<std::uint16_t>(text.size());
+        r.ds = at.segment;
+        r.dx = at.offset;
+    });
 }
 
 } // namespace platform::testing

@@ -1,0 +1,238 @@
+// The command processor as a person and as other programs use it: /C with the launch batch
+// file, the prompt, EXIT back to the caller, programs found along PATH, redirection.
+
+#include <regex>
+
+#include "platform/command/dos_calls.h"
+#include "tests/command/command_support.h"
+
+namespace platform::command::testing {
+namespace {
+
+using bios::Key;
+
+TEST_F(CommandTest, TheLaunchBatchFileRunsTheHostProgramAndEnds) {
+    // The launch batch file as the shell writes it, run as the pop-up runs it.
+    writeHostProgram("CORVATEK", 0);
+    writeBatch("CMDLINE.BAT", {"CORVATEK HUNTER SNIPER /S3 /U", "EXIT"});
+    const std::string out = runC("CMDLINE");
+    EXPECT_EQ(pc.exitCode(), 0);
+    EXPECT_EQ(out, "\nC:\\>CORVATEK HUNTER SNIPER /S3 /U\n\nC:\\>EXIT\n");
+    const std::string ran = pc.readFile("HOSTRAN.TXT");
+    EXPECT_EQ(ran.substr(0, ran.find('\n')), "HUNTER SNIPER /S3 /U");
+    EXPECT_EQ(ran.substr(ran.find('\n') + 1),
+              std::filesystem::canonical(pc.driveC()).string() + "\n")
+        << "it runs in the host directory of the current directory";
+}
+
+TEST_F(CommandTest, AHostProgramsExitCodeIsTheErrorLevel) {
+    writeHostProgram("BATTLE", 3);
+    writeBatch("RUN.BAT", {"@ECHO OFF", "BATTLE", "IF ERRORLEVEL 3 ECHO three"});
+    EXPECT_EQ(runC("RUN"), "three\n");
+}
+
+TEST_F(CommandTest, SlashCRunsOneCommandAndEnds) {
+    EXPECT_EQ(runC("ECHO hello"), "hello\n");
+    EXPECT_EQ(runC("EXIT3"), "");
+    EXPECT_EQ(pc.exitCode(), 3) << "the exit code is the last program's";
+}
+
+TEST_F(CommandTest, TheRootEnvironmentNamesTheCommandProcessor) {
+    const std::string out = runC("SET");
+    EXPECT_NE(out.find("COMSPEC=C:\\COMMAND.COM\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PATH=C:\\\n"), std::string::npos) << out;
+}
+
+TEST_F(CommandTest, AnInteractiveSession) {
+    startInteractive();
+    EXPECT_EQ(pc.row(0).substr(0, 5), "C:\\> ");
+    pc.type("echo Hello there\r");
+    EXPECT_EQ(pc.row(0).substr(0, 20), "C:\\>echo Hello there");
+    EXPECT_EQ(pc.row(1).substr(0, 12), "Hello there ");
+    EXPECT_EQ(pc.row(2).substr(0, 5), "C:\\> ");
+    pc.type("md games\rcd games\r");
+    EXPECT_EQ(pc.row(4).substr(0, 10), "C:\\GAMES> ");
+    pc.type("nosuch\r");
+    EXPECT_EQ(pc.row(5).substr(0, 24), "Bad command or file name");
+    pc.type("prompt $n$g\r");
+    EXPECT_EQ(pc.row(7).substr(0, 3), "C> ");
+    pc.type("exit\r");
+    ASSERT_TRUE(pc.ended());
+    EXPECT_EQ(pc.exitCode(), 0);
+}
+
+TEST_F(CommandTest, ThePermanentShellRunsAutoexecAndStays) {
+    writeBatch("AUTOEXEC.BAT", {"@ECHO OFF", "PROMPT $N$G", "ECHO started"});
+    startInteractive("/P");
+    EXPECT_EQ(pc.row(0).substr(0, 7), "started");
+    EXPECT_EQ(pc.row(1).substr(0, 3), "C> ") << "echo is on again at the prompt";
+    pc.type("exit\r");
+    EXPECT_TRUE(pc.running()) << "EXIT does not end the permanent shell";
+    EXPECT_EQ(pc.row(2).substr(0, 3), "C> ");
+}
+
+TEST_F(CommandTest, CtrlCAtThePromptGivesANewPrompt) {
+    startInteractive();
+    pc.type("dir half typed");
+    pc.type("\x03");
+    EXPECT_EQ(pc.row(0).substr(0, 20), "C:\\>dir half typed^C");
+    EXPECT_EQ(pc.row(1).substr(0, 5), "C:\\> ");
+    pc.type("echo still here\r");
+    EXPECT_EQ(pc.row(2).substr(0, 10), "still here");
+    pc.type("exit\r");
+    EXPECT_TRUE(pc.ended());
+}
+
+TEST_F(CommandTest, ExitReturnsToTheCallerWithItsMemoryIntact) {
+    // A program that gives back most of its memory, fills what it keeps, and starts the
+    // command processor named by COMSPEC, as the pop-up does.
+    bool intact = false;
+    dos::Program caller;
+    caller.imageParagraphs = 0x0300;
+    caller.entry = [&](dos::Process& p) {
+        DosCalls dos(p);
+        dos.call(0x4A00, [&](Registers& r) {
+            r.es = p.psp();
+            r.bx = 0x0310;
+        });
+        Memory& m = p.machine().memory();
+        // Below the program's stack, which is the last 4 KiB of its image.
+        const Linear mine = FarPtr{p.imageSegment(), 0x0800}.linear();
+        for (std::uint32_t i = 0; i < 0x1000; ++i) {
+            m.write8(mine + i, static_cast<std::uint8_t>(i * 13));
+        }
+        const std::uint16_t largestBefore =
+            dos.call(0x4800, [](Registers& r) { r.bx = 0xFFFF; }).bx;
+        const Result ran = dos.exec(p.environmentVariable("COMSPEC"), "");
+        const std::uint16_t largestAfter = dos.call(0x4800, [](Registers& r) { r.bx = 0xFFFF; }).bx;
+        bool same = true;
+        for (std::uint32_t i = 0; i < 0x1000; ++i) {
+            same = same && m.read8(mine + i) == static_cast<std::uint8_t>(i * 13);
+        }
+        intact = ran && same && largestAfter == largestBefore && dos.call(0x5100).bx == p.psp();
+        return 0;
+    };
+    pc.install("CALLER.EXE", caller);
+    pc.start("CALLER.EXE");
+    ASSERT_TRUE(pc.running()) << "the command processor's prompt";
+    pc.type("dir\rset X=1\rcopy con NEW.TXT\rsome text\r\x1A\r");
+    pc.type("exit\r");
+    ASSERT_TRUE(pc.ended());
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(pc.readFile("NEW.TXT"), "some text\r\n");
+}
+
+TEST_F(CommandTest, TheCommandProcessorIsItsOwnParent) {
+    // How a resident program tells the command processor from the programs it runs.
+    std::uint16_t psp = 0;
+    std::uint16_t parent = 0;
+    pc.install("LOOK.EXE", [&](dos::Process& p) {
+        Memory& m = p.machine().memory();
+        psp = dos::Psp(m, p.psp()).parent();
+        parent = dos::Psp(m, psp).parent();
+        return 0;
+    });
+    runC("LOOK");
+    EXPECT_NE(psp, 0);
+    EXPECT_EQ(parent, psp) << "the parent of the command processor's PSP is itself";
+}
+
+TEST_F(CommandTest, ProgramsAreFoundInTheOrderComExeBatAlongPath) {
+    auto says = [this](const std::string& name, const std::string& text) {
+        pc.install(name, [text](dos::Process& p) {
+            print(p, text + "\r\n");
+            return 0;
+        });
+    };
+    says("ONE.COM", "one.com");
+    says("ONE.EXE", "one.exe");
+    says("TWO.EXE", "two.exe");
+    writeBatch("TWO.BAT", {"@ECHO two.bat"});
+    writeBatch("BIN/THREE.BAT", {"@ECHO three.bat in bin"});
+    writeBatch("FOUR.BAT", {"@ECHO four.bat here"});
+    writeBatch("BIN/FOUR.BAT", {"@ECHO four.bat in bin"});
+    says("FIVE.COM", "five.com");
+    writeBatch("FIVE.BAT", {"@ECHO five.bat"});
+    writeBatch("RUN.BAT", {"@ECHO OFF", "PATH C:\\BIN;C:\\", "ONE", "TWO", "CALL THREE",
+                           "CALL FOUR", "CALL FIVE.BAT", "CALL BIN\\FOUR", "PATH ;", "THREE"});
+    EXPECT_EQ(runC("RUN"), "one.com\ntwo.exe\nthree.bat in bin\nfour.bat here\nfive.bat\n"
+                           "four.bat in bin\nBad command or file name\n");
+}
+
+TEST_F(CommandTest, RedirectionAndPipes) {
+    pc.install("UPPER.EXE", [](dos::Process& p) {
+        DosCalls dos(p);
+        while (true) {
+            const auto data = dos.read(0, 512);
+            if (!data || data->empty()) {
+                break;
+            }
+            std::string upper = *data;
+            for (char& c : upper) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            dos.write(1, upper);
+        }
+        return 0;
+    });
+    pc.writeFile("IN.TXT", "abc\r\ndef\r\n");
+    writeBatch("RUN.BAT", {"@ECHO OFF", "ECHO first>OUT.TXT", "ECHO second >> OUT.TXT",
+                           "UPPER < IN.TXT > UP.TXT", "TYPE IN.TXT | UPPER",
+                           "ECHO piped|UPPER|UPPER", "ECHO gone > NUL"});
+    EXPECT_EQ(runC("RUN"), "ABC\nDEF\nPIPED\n");
+    EXPECT_EQ(pc.readFile("OUT.TXT"), "first\r\nsecond \r\n");
+    EXPECT_EQ(pc.readFile("UP.TXT"), "ABC\r\nDEF\r\n");
+    EXPECT_FALSE(pc.fileExists("%PIPE1.$$$"));
+    EXPECT_FALSE(pc.fileExists("%PIPE2.$$$"));
+}
+
+TEST_F(CommandTest, DateAndTimeAreShownAndAsked) {
+    startInteractive();
+    pc.type("date\r");
+    EXPECT_EQ(pc.row(1).substr(0, 30), "Current date is Wed 06-15-1994");
+    EXPECT_EQ(pc.row(2).substr(0, 27), "Enter new date (mm-dd-yy): ");
+    pc.type("13-45-94\r");
+    EXPECT_EQ(pc.row(3).substr(0, 12), "Invalid date");
+    pc.type("7-4-95\r");
+    pc.type("time\r");
+    EXPECT_TRUE(std::regex_match(pc.row(6).substr(0, 28),
+                                 std::regex("Current time is  9:00:0\\d\\.\\d\\da")))
+        << pc.row(6);
+    pc.type("\rdate\r\r");
+    EXPECT_EQ(pc.row(9).substr(0, 30), "Current date is Tue 07-04-1995");
+    pc.type("exit\r");
+}
+
+host::HarnessOptions withDriveANotReady() {
+    host::HarnessOptions options;
+    dos::DriveConfig a;
+    a.letter = 'A';
+    a.floppy = true;
+    a.ready = false;
+    options.dos.drives.push_back(a);
+    return options;
+}
+
+class CriticalError : public CommandTest {
+  protected:
+    CriticalError() : CommandTest(withDriveANotReady()) {}
+};
+
+TEST_F(CriticalError, ADriveThatIsNotReadyAsksWhatToDo) {
+    startInteractive();
+    pc.type("dir a:\r");
+    EXPECT_EQ(pc.row(2).substr(0, 25), "Not ready reading drive A");
+    EXPECT_EQ(pc.row(3).substr(0, 20), "Abort, Retry, Fail? ");
+    pc.type("r");
+    EXPECT_EQ(pc.row(3).substr(0, 21), "Abort, Retry, Fail?R ");
+    EXPECT_EQ(pc.row(5).substr(0, 25), "Not ready reading drive A") << "asked again after Retry";
+    pc.type("a");
+    EXPECT_EQ(pc.row(6).substr(0, 21), "Abort, Retry, Fail?A ");
+    EXPECT_EQ(pc.row(7).substr(0, 5), "C:\\> ")
+        << "Abort ends the command, not the command processor";
+    pc.type("exit\r");
+    EXPECT_TRUE(pc.ended());
+}
+
+} // namespace
+} // namespace platform::command::testing
