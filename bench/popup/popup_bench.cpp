@@ -53,6 +53,10 @@ void PopUpRoundTrip(benchmark::State& state, const char* options) {
     pc.type("q");
 }
 
+BENCHMARK_CAPTURE(PopUpRoundTrip, expanded_memory, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PopUpRoundTrip, extended_memory, " /X")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PopUpRoundTrip, extended_memory_one_block, " /X /1")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PopUpRoundTrip, two_swap_files, " /D /M")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PopUpRoundTrip, single_swap_file, " /D /M /1")->Unit(benchmark::kMillisecond);
 

@@ -74,23 +74,25 @@ class MemorySwapTest : public PopupTest {
     explicit MemorySwapTest(platform::host::HarnessOptions options = Options())
         : PopupTest(std::move(options)) {}
 
-    // Offsets in the stored image: the foreground's pattern, and the data segment's start.
-    struct Places {
-        std::uint32_t pattern;
-        std::uint32_t programName;
-    };
-    Places places() {
-        const std::uint16_t psp = residentPsp();
+    // Offsets in the stored image, with the region starting at `regionStart`: the foreground's
+    // pattern (while it runs), and the start of the program's data segment.
+    std::uint32_t regionLinear(std::uint16_t regionStart) {
+        return FarPtr{static_cast<std::uint16_t>(residentPsp() + image::kKernel), regionStart}
+            .linear();
+    }
+    std::uint32_t patternOffset(std::uint16_t regionStart = ks::kRegionStart) {
         std::uint16_t front = 0;
         pc().dos().arena().forEachBlock([&](platform::dos::Mcb mcb) {
             if (mcb.owner() == mcb.block() && mcb.name() == "FRONT") {
                 front = mcb.block();
             }
         });
-        const std::uint32_t region =
-            FarPtr{static_cast<std::uint16_t>(psp + image::kKernel), ks::kRegionStart}.linear();
-        return {FarPtr{static_cast<std::uint16_t>(front + 0x110), 0}.linear() - region,
-                FarPtr{static_cast<std::uint16_t>(psp + image::kData), 0}.linear() - region};
+        return FarPtr{static_cast<std::uint16_t>(front + 0x110), 0}.linear() -
+               regionLinear(regionStart);
+    }
+    std::uint32_t dataOffset() {
+        return FarPtr{static_cast<std::uint16_t>(residentPsp() + image::kData), 0}.linear() -
+               regionLinear(ks::kRegionStart);
     }
 
     // Runs `look` inside a program of its own, now, and returns what it read.
@@ -119,23 +121,20 @@ TEST_F(MemorySwapTest, ExpandedMemoryIsTheFirstChoiceAndHoldsTheImageOrTheForegr
 
     // While the pop-up runs, the stand-in command processor looks at the handle's pages.
     std::vector<std::uint8_t> during;
-    Places at{};
-    pc().install("TESTSHEL.COM", TestShell([&](Process& p) {
-                     during = readEms(p, handle, at.pattern, 256);
-                     during.resize(256);
-                 }));
+    std::uint32_t at = 0;
+    pc().install("TESTSHEL.COM",
+                 TestShell([&](Process& p) { during = readEms(p, handle, at, 256); }));
+    const std::uint32_t data = dataOffset();
+    EXPECT_EQ(peek([&](Process& p) { return readEms(p, handle, data, 7); }), kProgramName);
     pc().start("FRONT.EXE");
-    at = places();
-    EXPECT_EQ(peek([&](Process& p) { return readEms(p, handle, at.programName, 7); }),
-              kProgramName);
+    at = patternOffset();
     popUp();
     EXPECT_FALSE(pc().fileExists("!HOPOUT3.SWP")); // the shell swap is in expanded memory too
     pc().press(Key::Enter);
     EXPECT_EQ(during, patternBytes(256));
     pc().type("q");
     EXPECT_EQ(pc().output().substr(pc().output().size() - 21), "got q, memory intact\n");
-    EXPECT_EQ(peek([&](Process& p) { return readEms(p, handle, at.programName, 7); }),
-              kProgramName);
+    EXPECT_EQ(peek([&](Process& p) { return readEms(p, handle, data, 7); }), kProgramName);
 }
 
 TEST_F(MemorySwapTest, OneSwapFileMeansNothingToExpandedMemory) {
@@ -155,15 +154,15 @@ TEST_F(MemorySwapTest, ExtendedMemoryKeepsTwoImagesAndSwitchesBetweenThem) {
     const std::uint32_t upper = (swapBytes + 1) & ~1u;
     std::vector<std::uint8_t> during;
     std::uint16_t flagsDuring = 0;
-    Places at{};
+    std::uint32_t at = 0;
     pc().install("TESTSHEL.COM", TestShell([&](Process& p) {
-                     during = readXms(p, handle, upper + at.pattern, 256);
+                     during = readXms(p, handle, upper + at, 256);
                      flagsDuring = swapFlags();
                  }));
+    const std::uint32_t data = dataOffset();
+    EXPECT_EQ(peek([&](Process& p) { return readXms(p, handle, data, 7); }), kProgramName);
     pc().start("FRONT.EXE");
-    at = places();
-    EXPECT_EQ(peek([&](Process& p) { return readXms(p, handle, at.programName, 7); }),
-              kProgramName);
+    at = patternOffset();
     popUp();
     pc().press(Key::Enter);
     EXPECT_NE(flagsDuring & swap_flag::kUpperXmsImage, 0); // the foreground is in the upper image
@@ -183,17 +182,7 @@ TEST_F(MemorySwapTest, ExtendedMemoryInOneBlockExchangesThroughTheBuffer) {
     const std::uint16_t handle = d.get(kd::SwapHandle);
     std::vector<std::uint8_t> during;
     pc().start("FRONT.EXE");
-    const std::uint32_t region = FarPtr{static_cast<std::uint16_t>(residentPsp() + image::kKernel),
-                                        ks::kSingleFileRegionStart}
-                                     .linear();
-    std::uint16_t front = 0;
-    pc().dos().arena().forEachBlock([&](platform::dos::Mcb mcb) {
-        if (mcb.name() == "FRONT") {
-            front = mcb.block();
-        }
-    });
-    const std::uint32_t patternAt =
-        FarPtr{static_cast<std::uint16_t>(front + 0x110), 0}.linear() - region;
+    const std::uint32_t patternAt = patternOffset(ks::kSingleFileRegionStart);
     pc().install("TESTSHEL.COM",
                  TestShell([&](Process& p) { during = readXms(p, handle, patternAt, 256); }));
     popUp();
