@@ -527,18 +527,18 @@ void CommandProcessor::cmdCopy(std::string_view arguments) {
     const auto pieces = split(words[0], "+");
     const bool joining = pieces.size() > 1;
     for (const auto& piece : pieces) {
-        std::string spec(piece);
-        if (spec.empty()) {
+        std::string source(piece);
+        if (source.empty()) {
             continue;
         }
-        if (!hasWildcards(spec) && isDirectory(spec)) {
-            spec += spec.back() == '\\' || spec.back() == ':' ? "*.*" : "\\*.*";
+        if (!hasWildcards(source) && isDirectory(source)) {
+            source += source.back() == '\\' || source.back() == ':' ? "*.*" : "\\*.*";
         }
-        if (!hasWildcards(spec)) {
-            sources.push_back(spec);
+        if (!hasWildcards(source)) {
+            sources.push_back(source);
             continue;
         }
-        for (auto& f : namesMatching(spec)) {
+        for (auto& f : namesMatching(source)) {
             sources.push_back(std::move(f));
         }
     }
