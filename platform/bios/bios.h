@@ -4,9 +4,12 @@
 // BIOS; it must outlive every use of the machine.
 //
 // Vectors: 08h timer, 09h keyboard, 0Ah-0Fh the other hardware interrupts (end of interrupt,
-// nothing else), 10h video, 11h equipment, 12h memory size, 15h system services (4Fh keyboard
-// intercept, 86h wait), 16h keyboard, 1Ah time of day. The other BIOS interrupts (00h-07h, 13h,
-// 14h, 17h-19h, 1Bh, 1Ch, 4Ah, 70h-77h) point at a bare IRET until something takes them over.
+// nothing else), 10h video, 11h equipment, 12h memory size, 13h disk (disk_services.h), 14h
+// serial ports (serial_services.h), 15h system services (4Fh keyboard intercept, 86h wait), 16h
+// keyboard, 17h printers (printer_services.h), 1Ah time of day. The other BIOS interrupts
+// (00h-07h, 18h, 19h, 1Bh, 1Ch, 4Ah, 70h-77h) point at a bare IRET until something takes them
+// over. The POST finds the serial and parallel ports whose chips answer at the usual addresses
+// (platform/drivers/serial.h): the devices must be on the machine before the BIOS.
 
 #include "platform/bios/graphics_screen.h"
 #include "platform/bios/keyboard.h"

@@ -46,7 +46,8 @@ inline constexpr Field<std::uint16_t> keyBufferHead{0x1A}; // offset from 0040h
 inline constexpr Field<std::uint16_t> keyBufferTail{0x1C}; // offset from 0040h
 inline constexpr FieldArray<std::uint16_t, 16> keyBuffer{0x1E};
 
-inline constexpr Field<std::uint8_t> motorTimeout{0x40}; // diskette motor turn-off countdown
+inline constexpr Field<std::uint8_t> motorTimeout{0x40};   // diskette motor turn-off countdown
+inline constexpr Field<std::uint8_t> disketteStatus{0x41}; // of the last diskette operation
 
 // Video.
 inline constexpr Field<std::uint8_t> videoMode{0x49};
@@ -66,6 +67,14 @@ inline constexpr Field<std::uint32_t> tickCount{0x6C};
 inline constexpr Field<std::uint8_t> midnight{0x70}; // non-zero once the tick count has rolled over
 inline constexpr Field<std::uint8_t> breakFlag{0x71};  // bit 7: Ctrl-Break was pressed
 inline constexpr Field<std::uint16_t> resetFlag{0x72}; // 1234h: warm boot
+
+// Fixed disks.
+inline constexpr Field<std::uint8_t> diskStatus{0x74}; // of the last fixed disk operation
+inline constexpr Field<std::uint8_t> fixedDisks{0x75};
+
+// Busy-wait counts of the printer and serial services, per port.
+inline constexpr FieldArray<std::uint8_t, 3> printerTimeout{0x78};
+inline constexpr FieldArray<std::uint8_t, 4> serialTimeout{0x7C};
 
 // Keyboard buffer bounds (offsets from 0040h); programs may move the buffer.
 inline constexpr Field<std::uint16_t> keyBufferStart{0x80};

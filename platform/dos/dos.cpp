@@ -151,11 +151,12 @@ void Dos::buildDataStructures() {
     con.setAttributes(0x8013);
     con.setName("CON");
 
-    // A drive parameter block for every drive, chained in drive order.
+    // A drive parameter block for every drive of its own (redirected ones have none), chained
+    // in drive order.
     std::uint8_t blockDevices = 0;
     FarPtr previous{};
     for (std::size_t i = 0; i < drives_.size(); ++i) {
-        if (!drives_[i]) {
+        if (!drives_[i] || drives_[i]->config().remote) {
             continue;
         }
         const FarPtr at{kSegment, static_cast<std::uint16_t>(
@@ -222,6 +223,13 @@ void Dos::installVectors() {
                            terminate(0, TerminationType::Resident,
                                      static_cast<std::uint16_t>((std::uint32_t{r.dx} + 15) / 16));
                        }));
+    // Absolute disk read and write end with a far return: the caller's flags stay on its stack.
+    machine_.setVector(0x25, routine(
+                                 "DOS absolute disk read",
+                                 [this](Machine&, Registers& r) { absoluteDisk(r); }, Return::Far));
+    machine_.setVector(0x26, routine(
+                                 "DOS absolute disk write",
+                                 [this](Machine&, Registers& r) { absoluteDisk(r); }, Return::Far));
     machine_.setVector(0x28, Machine::kBareIret);
     machine_.setVector(0x29, routine(
                                  "DOS fast console output",
@@ -308,6 +316,53 @@ void Dos::addDevice(std::unique_ptr<CharacterDevice> device, FarPtr header) {
         nul.setNext(header);
     }
     devices_.push_back(std::move(device));
+}
+
+std::filesystem::path Dos::printerDestination(int n) const {
+    const std::string name = "LPT" + std::to_string(n);
+    for (const auto& d : devices_) {
+        if (d->name() == name) {
+            if (const auto* printer = dynamic_cast<const PrinterDevice*>(d.get())) {
+                return printer->destination();
+            }
+        }
+    }
+    return {};
+}
+
+void Dos::netWareShell(Registers& r) {
+    Memory& m = machine_.memory();
+    const NetWareShell& shell = *netWare();
+    if (r.ah() == 0xEF) {
+        if (r.al() != 0x01) {
+            return;
+        }
+        // The drive flag table: 80h a local drive, 01h a drive mapped to the network.
+        const FarPtr table{kSegment, kDriveFlagsOffset};
+        for (std::uint16_t d = 0; d < 32; ++d) {
+            std::uint8_t flags = 0;
+            if (d < 26 &&
+                shell.networkDrives.find(static_cast<char>('A' + d)) != std::string::npos) {
+                flags = 0x01;
+            } else if (d < 26 && drives_[d]) {
+                flags = 0x80;
+            }
+            m.write8(table + d, flags);
+        }
+        r.es = table.segment;
+        r.si = table.offset;
+        return;
+    }
+    // E3h: a bindery request at DS:SI (its length, then the request), the reply at ES:DI.
+    const std::uint8_t request = m.read8(r.dssi() + 2);
+    if (request != 0x46) {
+        r.setAl(0xFF);
+        return;
+    }
+    // The access level and the object id (big-endian) of the user logged in; none: 0.
+    m.write8(r.esdi() + 2, shell.loggedIn ? 0x33 : 0x00);
+    m.write32(r.esdi() + 3, shell.loggedIn ? 0x01000000 : 0);
+    r.setAl(0);
 }
 
 void Dos::setConsoleOutput(ConsoleOutput* output) {
@@ -862,8 +917,21 @@ void Dos::int21(Registers& r) {
     case 0x60:
         trueName(r);
         break;
+    case 0xE3:
+    case 0xEF:
+        if (netWare() != nullptr) {
+            netWareShell(r);
+            break;
+        }
+        r.setAl(0);
+        break;
     default:
-        fail(r, DosError::InvalidFunction);
+        // Beyond its last function (6Ch) DOS only clears AL: another program may answer these.
+        if (function > 0x6C) {
+            r.setAl(0);
+        } else {
+            fail(r, DosError::InvalidFunction);
+        }
         break;
     }
 }

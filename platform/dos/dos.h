@@ -30,6 +30,13 @@ struct DosDateTime {
     int hour = 9, minute = 0, second = 0;
 };
 
+// A NetWare shell: it answers INT 21h functions E3h (the bindery access level, which tells
+// whether it is logged in) and EFh (its drive flag table).
+struct NetWareShell {
+    bool loggedIn = false;
+    std::string networkDrives; // drive letters mapped to the network ("F", "FG")
+};
+
 struct DosConfig {
     std::uint8_t versionMajor = 5;
     std::uint8_t versionMinor = 0;
@@ -43,6 +50,8 @@ struct DosConfig {
     // means "printer-lpt<n>.txt" in the root directory of the first drive with a medium.
     std::array<std::filesystem::path, 3> printers;
     std::uint16_t files = 40; // open files at once, for all programs together
+    // None by default: functions E3h and EFh are then unknown to DOS.
+    std::optional<NetWareShell> netWare;
 };
 
 class Dos {
@@ -52,6 +61,7 @@ class Dos {
     static constexpr std::uint16_t kListOfListsOffset = 0x0100;
     static constexpr std::uint16_t kConsoleHeaderOffset = 0x0180;
     static constexpr std::uint16_t kDpbOffset = 0x0200;
+    static constexpr std::uint16_t kDriveFlagsOffset = 0x0780; // of the NetWare shell
     static constexpr std::uint16_t kFirstMcb = 0x00F0;
     // The root PSP stands for the system that starts programs; its block holds room for the
     // runner's requests and its stack.
@@ -81,6 +91,12 @@ class Dos {
     // A character device of a driver loaded at boot; `header` is the driver's device header,
     // which joins the device chain after NUL (null: DOS keeps no header for it).
     void addDevice(std::unique_ptr<CharacterDevice> device, FarPtr header = {});
+
+    // Where the output of LPT1, LPT2 or LPT3 (n = 1-3) goes; empty: nowhere.
+    std::filesystem::path printerDestination(int n) const;
+
+    // The NetWare shell, when there is one; a test logs it in or out while programs run.
+    NetWareShell* netWare() { return config_.netWare ? &*config_.netWare : nullptr; }
 
     // How EXEC runs an executable host file that is not a registered program.
     void setHostProgramRunner(HostProgramRunner runner) { hostPrograms_ = std::move(runner); }
@@ -212,6 +228,9 @@ class Dos {
     void currentDirectory(Registers& r);
     void freeSpace(Registers& r);
     void driveParameterBlock(Registers& r);
+    // INT 25h and 26h: absolute sectors, which no drive of this DOS has.
+    void absoluteDisk(Registers& r);
+    void netWareShell(Registers& r);
     void findFirst(Registers& r);
     void findNext(Registers& r);
     bool findFrom(FindData data, HostDrive& drive, const DosPath& directory);

@@ -520,7 +520,7 @@ void Dos::ioctl(Registers& r) {
         if (function == 0x08) {
             r.ax = d->config().floppy ? 0 : 1;
         } else {
-            r.dx = 0; // local
+            r.dx = d->config().remote ? 0x1000 : 0x0000; // bit 12: redirected
         }
         succeed(r);
         return;
@@ -557,7 +557,8 @@ void Dos::ioctl(Registers& r) {
         r.setAl(0xFF);
         break;
     case 0x0A:
-        r.dx = 0;
+        // Bit 15: a file on a redirected drive.
+        r.dx = f->drive != nullptr && f->drive->config().remote ? 0x8000 : 0x0000;
         break;
     default:
         fail(r, DosError::InvalidFunction);
@@ -754,6 +755,20 @@ void Dos::freeSpace(Registers& r) {
     r.bx = g.freeClusters;
     r.cx = g.bytesPerSector;
     r.dx = g.totalClusters;
+}
+
+void Dos::absoluteDisk(Registers& r) {
+    // AH: what the disk driver reports (01h bad command, 80h no answer); AL: the critical error
+    // number (01h unknown unit, 02h not ready, 03h unknown command).
+    std::uint16_t error = 0x0103; // a drive of host files has no sectors to read or write
+    HostDrive* d = drive(static_cast<char>('A' + std::min<std::uint8_t>(r.al(), 26)));
+    if (d == nullptr) {
+        error = 0x0101;
+    } else if (!d->config().ready || !d->hasMedium()) {
+        error = 0x8002;
+    }
+    r.ax = error;
+    r.setCarry(true);
 }
 
 void Dos::driveParameterBlock(Registers& r) {

@@ -33,6 +33,9 @@ struct DriveConfig {
     std::filesystem::path root; // host directory; empty for a drive without a medium
     bool floppy = false;
     bool ready = true; // a drive that is not ready raises a critical error on every access
+    // A redirected drive (a network or CD-ROM drive): it has no drive parameter block and no
+    // sectors, and IOCTL reports it remote.
+    bool remote = false;
     // The free space the drive reports and enforces (writes beyond it are cut short, as on a
     // full disk); unset: the host file system's free space.
     std::optional<std::uint64_t> freeBytes;

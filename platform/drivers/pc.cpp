@@ -2,7 +2,38 @@
 
 namespace platform {
 
-Pc::Pc(MachineConfig config) : machine_(config), bios_(machine_) {
+namespace {
+
+std::array<std::unique_ptr<drivers::SerialPort>, 4> serialPorts(Machine& machine,
+                                                                std::uint8_t present) {
+    std::array<std::unique_ptr<drivers::SerialPort>, 4> ports;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if ((present & (1u << i)) != 0) {
+            // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3.
+            ports[i] = std::make_unique<drivers::SerialPort>(
+                machine, drivers::SerialPort::kBases[i], i % 2 == 0 ? 4 : 3);
+        }
+    }
+    return ports;
+}
+
+std::array<std::unique_ptr<drivers::ParallelPort>, 3> parallelPorts(Machine& machine,
+                                                                    std::uint8_t present) {
+    std::array<std::unique_ptr<drivers::ParallelPort>, 3> ports;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if ((present & (1u << i)) != 0) {
+            ports[i] =
+                std::make_unique<drivers::ParallelPort>(machine, drivers::ParallelPort::kBases[i]);
+        }
+    }
+    return ports;
+}
+
+} // namespace
+
+Pc::Pc(MachineConfig config)
+    : machine_(config), serial_(serialPorts(machine_, config.serialPorts)),
+      parallel_(parallelPorts(machine_, config.parallelPorts)), bios_(machine_) {
     if (config.mouse) {
         mouse_ = std::make_unique<drivers::MouseDriver>(machine_, bios_.video());
     }

@@ -1,5 +1,8 @@
 #include "platform/host/runner.h"
 
+#include <cctype>
+#include <fstream>
+
 #include "platform/command/command.h"
 
 namespace platform::host {
@@ -13,6 +16,17 @@ ComputerConfig Computer::withDriveC(ComputerConfig config) {
     if (c.root.empty()) {
         c.root = std::filesystem::current_path();
     }
+    // CD-ROM and network drives are redirected drives to DOS.
+    std::string redirected = dos::upperCase(config.machine.cdromDrives);
+    if (config.dos.netWare) {
+        redirected += dos::upperCase(config.dos.netWare->networkDrives);
+    }
+    for (auto& d : config.dos.drives) {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(d.letter)));
+        if (redirected.find(letter) != std::string::npos) {
+            d.remote = true;
+        }
+    }
     return config;
 }
 
@@ -21,6 +35,18 @@ Computer::Computer(ComputerConfig config)
       driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {
     // The command processor that COMSPEC names in the root environment (DosConfig).
     dos_.programs().add(command::kProgramName, command::commandProcessor());
+    // The printer ports print where DOS's LPT1-LPT3 write.
+    int printer = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (drivers::ParallelPort* port = pc_.parallelPort(i)) {
+            port->setOutput([destination = dos_.printerDestination(printer++)](std::uint8_t b) {
+                if (!destination.empty()) {
+                    std::ofstream(destination, std::ios::binary | std::ios::app)
+                        .put(static_cast<char>(b));
+                }
+            });
+        }
+    }
     if (pc_.expandedMemory() != nullptr) {
         dos_.addDevice(std::make_unique<dos::DriverDevice>("EMMXXXX0"),
                        drivers::ExpandedMemory::deviceHeader());

@@ -127,7 +127,7 @@ TEST(BiosServices, EquipmentAndMemorySize) {
 TEST(BiosServices, UnusedVectorsAndInterrupts) {
     Pc pc;
     Machine& m = pc.machine();
-    for (std::uint8_t v : {0x05, 0x1B, 0x1C, 0x17}) {
+    for (std::uint8_t v : {0x05, 0x18, 0x1B, 0x1C}) {
         EXPECT_EQ(m.vector(v), Machine::kBareIret) << int(v);
     }
     // An interrupt nothing handles ends itself, so lower ones still get through.

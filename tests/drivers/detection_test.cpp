@@ -158,5 +158,57 @@ TEST(MultiplexDetection, CdRomDrivesAsConfigured) {
     EXPECT_EQ(one.drive2.ax, 0) << "C: is not";
 }
 
+TEST(PrinterPort, BiosPrintingGoesWhereDosPrints) {
+    Harness pc;
+    pc.install("PRINT.EXE", [](dos::Process& p) {
+        call(p, 0x17, 0x0041, [](Registers& r) { r.dx = 0; });
+        const FarPtr name{p.imageSegment(), 0};
+        dos::writeAsciiz(p.machine().memory(), name, "PRN");
+        const Registers opened = call(p, 0x21, 0x3D01, [&](Registers& r) {
+            r.ds = name.segment;
+            r.dx = name.offset;
+        });
+        p.machine().memory().write8(FarPtr{p.imageSegment(), 0x10}, 'B');
+        call(p, 0x21, 0x4000, [&](Registers& r) {
+            r.bx = opened.ax;
+            r.cx = 1;
+            r.ds = p.imageSegment();
+            r.dx = 0x10;
+        });
+        return 0;
+    });
+    pc.start("PRINT.EXE");
+    EXPECT_EQ(pc.exitCode(), 0);
+    EXPECT_EQ(pc.readFile("printer-lpt1.txt"), "AB");
+}
+
+TEST(CdRomDrive, ItsDosDriveIsRedirected) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cv-cdrom-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path disc = pattern;
+    {
+        HarnessOptions options;
+        options.machine.cdromDrives = "E";
+        dos::DriveConfig e;
+        e.letter = 'E';
+        e.root = disc;
+        options.dos.drives.push_back(e);
+        Harness pc(options);
+        std::uint8_t parameterBlock = 0;
+        Registers isCdRom;
+        pc.install("ASK.EXE", [&](dos::Process& p) {
+            parameterBlock = call(p, 0x21, 0x3200, [](Registers& r) { r.setDl(5); }).al();
+            isCdRom = call(p, 0x2F, 0x150B, [](Registers& r) { r.cx = 4; });
+            return 0;
+        });
+        pc.start("ASK.EXE");
+        EXPECT_EQ(pc.exitCode(), 0);
+        EXPECT_EQ(parameterBlock, 0xFF) << "a CD-ROM drive has no drive parameter block";
+        EXPECT_NE(isCdRom.ax, 0);
+        EXPECT_EQ(isCdRom.bx, 0xADAD);
+    }
+    std::filesystem::remove_all(disc);
+}
+
 } // namespace
 } // namespace platform::host
