@@ -26,6 +26,7 @@ constexpr std::uint8_t kCodeFiller = 0xCC;
 constexpr std::uint32_t kShellFreeMargin = 300;
 constexpr std::uint16_t kMaxMouseState = 1000;
 constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kDirectory = 0x10;
 constexpr std::uint16_t kQuietSwapParagraphsPerCalibration = 100;
 
 // The program's routines and where their stubs sit.
@@ -281,10 +282,15 @@ bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t parag
                    bool singleFile) {
     const FarPtr name = m.data.at(pd::scratch);
     platform::dos::writeAsciiz(m.cpu.memory(), name, directory + "!HOPOUT1.SWP");
-    if (const DosResult created = m.cpu.create(name, 0); created.ok) {
-        m.cpu.close(created.ax);
-    } else if (created.ax != kAccessDenied) {
-        return false;
+    // A swap file that is already there may hold a resident copy's image: it counts as a valid
+    // path and is left as it is, never truncated by the test.
+    const DosResult existing = m.cpu.attributes(name);
+    if (!existing.ok || (existing.ax & kDirectory) != 0) {
+        if (const DosResult created = m.cpu.create(name, 0); created.ok) {
+            m.cpu.close(created.ax);
+        } else if (created.ax != kAccessDenied) {
+            return false;
+        }
     }
     kernel::SwapSetUp setUp = ResidentSwapSetUp(m);
     std::int64_t needed = kernel::SwapImageBytes(setUp, paragraphs);

@@ -30,7 +30,7 @@ bool UnloadQuietly(platform::dos::Dos& dos);
 inline constexpr std::uint16_t kDelayCalibration = 8000;
 
 // The swap directory check before going resident to the disk: the first swap file can be
-// created there (or exists, hidden), and the drive has room for the image (twice, unless in
+// created there (or exists already), and the drive has room for the image (twice, unless in
 // single-file mode).
 bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t paragraphs,
                    bool singleFile);

@@ -265,6 +265,20 @@ TEST_F(PopUpTest, TheExchangeReallyMovesTheBytesThroughTheSwapFiles) {
     EXPECT_EQ(pc().exitCode(), 'q');
 }
 
+TEST_F(HopoutTest, ASecondRunLeavesTheResidentCopysSwapFileAlone) {
+    // With the normal attribute DOS would let the second run's check truncate the file.
+    hopout(" /D /A");
+    const std::size_t size = sizeOf("!HOPOUT1.SWP");
+    EXPECT_EQ(hopout(" /D /A"), std::string(kSignOn) + "HOPOUT already installed\n");
+    EXPECT_EQ(sizeOf("!HOPOUT1.SWP"), size);
+    pc().start("FRONT.EXE");
+    const auto m = mark();
+    popUp();
+    pc().press(Key::Enter);
+    pc().type("q");
+    EXPECT_EQ(since(m), "shell[]\ngot q, memory intact\n");
+}
+
 TEST_F(PopUpTest, AMissingSwapFileOnlyBeeps) {
     pc().start("FRONT.EXE");
     std::filesystem::remove(pc().driveC() / "!HOPOUT1.SWP");
