@@ -18,7 +18,9 @@ Result outcome(const Registers& r) {
 DosCalls::DosCalls(dos::Process& process) : process_(process) {}
 
 Registers DosCalls::call(std::uint16_t ax, const std::function<void(Registers&)>& set) {
-    Registers r = process_.registers();
+    // From the innermost context: inside the command processor's own handlers that is the
+    // handler's, whose stack lies below the frames of the call it interrupted.
+    Registers r = machine().registers();
     r.ax = ax;
     if (set) {
         set(r);

@@ -156,6 +156,16 @@ TEST_F(Batches, CtrlCAsksWhetherToEndTheBatch) {
     }
 }
 
+TEST_F(Batches, CtrlBreakAsksToo) {
+    writeBatch("WAIT.BAT", {"@ECHO OFF", "PAUSE", "ECHO on we go"});
+    pc.start("COMMAND.COM", "/C WAIT");
+    pc.press(bios::KeyPress{bios::scan::kScrollLock, false, bios::modifier::kCtrl});
+    ASSERT_TRUE(pc.running());
+    EXPECT_EQ(pc.output(), "Press any key to continue . . .^C\nTerminate batch job (Y/N)?");
+    pc.type("y");
+    EXPECT_TRUE(pc.ended());
+}
+
 TEST_F(Batches, CtrlCInAProgramOfABatchEndsTheProgramAndAsks) {
     pc.install("WAITKEY.EXE", [](dos::Process& p) {
         call(p, 0x21, 0x0100); // read a key with echo: Ctrl-C ends the program here

@@ -173,6 +173,19 @@ TEST_F(Internal, TheEnvironmentHasRoomButNotEndlessly) {
     EXPECT_EQ(pc.output().substr(out.size()), "") << "a larger environment when asked";
 }
 
+TEST_F(Internal, ClsClearsTheScreenInItsColours) {
+    startInteractive();
+    pc.type("echo one\recho two\r");
+    // Another colour where the cursor will be when CLS runs: CLS clears in the colour it finds.
+    pc.memory().write8(FarPtr{0xB800, static_cast<std::uint16_t>(5 * 160 + 1)}, 0x1E);
+    pc.type("cls\r");
+    EXPECT_EQ(pc.row(0).substr(0, 5), "C:\\> ");
+    EXPECT_EQ(pc.row(1), std::string(80, ' '));
+    EXPECT_EQ(pc.attribute(1, 0), 0x1E);
+    EXPECT_EQ(pc.attribute(24, 79), 0x1E);
+    pc.type("exit\r");
+}
+
 TEST_F(Internal, PromptCodes) {
     startInteractive();
     pc.type("prompt [$p $n $q$l$g$b$$]\r");
