@@ -93,7 +93,10 @@ bool swapOut(Core& c, const Cpu& cpu) {
     case kXms:
         SetXmsMove(c.machine.memory(), c.at(core::moveRecord.offset), (total + 1) & ~1u, 0,
                    XmsAddress(c.regionStart()), v.get(core::handle), 0);
-        XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset));
+        // A move the driver refused stored nothing: nothing may run over the image then.
+        if (!XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset))) {
+            return false;
+        }
         v.setFlag(core::xmsWritten, true);
         return true;
     case kDisk: {
@@ -149,7 +152,9 @@ void swapIn(Core& c, const Cpu& cpu) {
     if (v.flag(core::xmsWritten)) {
         SetXmsMove(c.machine.memory(), c.at(core::moveRecord.offset), (total + 1) & ~1u,
                    v.get(core::handle), 0, 0, XmsAddress(c.regionStart()));
-        XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset));
+        if (!XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset))) {
+            c.fatal(cpu);
+        }
         return;
     }
     const std::uint16_t handle = v.get(core::fileHandle);
