@@ -588,7 +588,8 @@ bool CommandProcessor::programExists(const std::string& candidate) {
 
 std::vector<std::string> CommandProcessor::searchPath() const {
     std::vector<std::string> out;
-    for (const auto& d : split(variable("PATH"), ";")) {
+    const std::string path = variable("PATH"); // split's pieces point into it
+    for (const auto& d : split(path, ";")) {
         std::string entry(trim(d));
         if (entry.empty()) {
             continue;
