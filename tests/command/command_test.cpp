@@ -1,8 +1,6 @@
 // The command processor as a person and as other programs use it: /C with the launch batch
 // file, the prompt, EXIT back to the caller, programs found along PATH, redirection.
 
-#include <regex>
-
 #include "platform/command/dos_calls.h"
 #include "tests/command/command_support.h"
 
@@ -195,9 +193,7 @@ TEST_F(CommandTest, DateAndTimeAreShownAndAsked) {
     EXPECT_EQ(pc.row(3).substr(0, 12), "Invalid date");
     pc.type("7-4-95\r");
     pc.type("time\r");
-    EXPECT_TRUE(std::regex_match(pc.row(6).substr(0, 28),
-                                 std::regex("Current time is  9:00:0\\d\\.\\d\\da")))
-        << pc.row(6);
+    EXPECT_EQ(pc.row(6).substr(0, 28), "Current time is  9:00:00.00a");
     pc.type("\rdate\r\r");
     EXPECT_EQ(pc.row(9).substr(0, 30), "Current date is Tue 07-04-1995");
     pc.type("exit\r");

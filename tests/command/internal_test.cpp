@@ -1,7 +1,5 @@
 // The internal commands: what they print and what they do to the files.
 
-#include <regex>
-
 #include "tests/command/command_support.h"
 
 namespace platform::command::testing {
@@ -30,10 +28,18 @@ class Internal : public CommandTest {
     }
 };
 
-// A DIR line with the date and time columns made comparable.
-std::string withoutStamps(const std::string& text) {
-    static const std::regex stamp(R"(\d\d-\d\d-\d\d  [ 1]\d:\d\d[ap])");
-    return std::regex_replace(text, stamp, "mm-dd-yy  hh:mmx");
+// DIR's lines with the date and time columns (from the host files' times) made comparable.
+std::string withoutStamps(std::string text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        if (line.size() >= 39 && line[25] == '-' && line[28] == '-' && line[35] == ':') {
+            text.replace(start + 23, 16, "mm-dd-yy  hh:mmx");
+        }
+        start = end + 1;
+    }
+    return text;
 }
 
 TEST_F(Internal, DirListsTheDirectory) {
