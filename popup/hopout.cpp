@@ -22,7 +22,6 @@ namespace rr = kernel::rr;
 using platform::NativeRoutine;
 using platform::Return;
 
-constexpr std::uint8_t kCodeFiller = 0xCC;
 constexpr std::uint32_t kShellFreeMargin = 300;
 constexpr std::uint16_t kMaxMouseState = 1000;
 constexpr std::uint16_t kAccessDenied = 5;
@@ -46,9 +45,9 @@ void loadImage(Machine& machine, Segments s) {
         m.fill(FarPtr{static_cast<std::uint16_t>(s.psp + from), 0}.linear(), paragraphs * 16u,
                value);
     };
-    fill(image::kMainCode, image::kKernel - image::kMainCode, kCodeFiller);
+    fill(image::kMainCode, image::kKernel - image::kMainCode, kernel::kCodeFiller);
     fill(image::kCore, image::kCoreParagraphs, 0);
-    fill(image::kCode, image::kCodeParagraphs, kCodeFiller);
+    fill(image::kCode, image::kCodeParagraphs, kernel::kCodeFiller);
     fill(image::kData, image::kDataParagraphs, 0);
     const Placed routines[] = {
         {s.routine(image::kPopupProcedure), "pop-up procedure", PopupProcedure, Return::Far, 0},

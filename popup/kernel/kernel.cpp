@@ -14,8 +14,6 @@ namespace {
 using platform::NativeRoutine;
 using platform::Return;
 
-// Machine code that is not a routine of its own: anything that jumps there faults.
-constexpr std::uint8_t kCodeFiller = 0xCC;
 constexpr std::uint8_t kIret = 0xCF;
 
 struct Placed {

@@ -233,6 +233,9 @@ inline constexpr FieldArray<FarPtr, 4> preResidentVectors{kSingleFileRegionStart
 inline constexpr u16 kSegmentParagraphs = 0x22B;
 } // namespace ks
 
+// What fills code that is not a routine of its own (INT 3): reaching it is a machine fault.
+inline constexpr u8 kCodeFiller = 0xCC;
+
 // The pop-up numbers and their table entries.
 inline constexpr int kPopups = 8;
 inline constexpr int kHotKeyScanCodes = 89; // scan codes 0 to 88

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/bios/data_area.h"
+#include "platform/dos/layout.h"
 #include "popup/memory_access.h"
 
 namespace popup::kernel {
@@ -238,9 +239,17 @@ void StayResidentKernelOnly(Machine& machine, Registers& r) {
     const Kernel k(machine, r.cs);
     const std::uint16_t argument =
         machine.memory().read16(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 4)});
+    const std::uint16_t psp = k.data().get(kd::programPsp);
+    const std::uint16_t resident = ResidentParagraphs(k);
+    // The memory above the resident block goes to the next program, whose code would cover
+    // ours on a PC; here nothing would, so ours goes, and what is left of the program there
+    // (in its swap storage now) can never be reached by mistake.
+    const std::uint16_t end = platform::dos::Psp(machine.memory(), psp).topOfMemory();
+    const std::uint32_t from = FarPtr{static_cast<std::uint16_t>(psp + resident), 0}.linear();
+    machine.memory().fill(from, FarPtr{end, 0}.linear() - from, kCodeFiller);
     Registers keep = r;
     keep.ax = static_cast<std::uint16_t>(0x3100 | (argument & 0xFF));
-    keep.dx = ResidentParagraphs(k);
+    keep.dx = resident;
     machine.interrupt(0x21, keep);
 }
 

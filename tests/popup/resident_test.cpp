@@ -328,6 +328,30 @@ TEST_F(ResidentTest, TheCommandInterpreterIsTheInnermostProgramThatIsItsOwnParen
     EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
 }
 
+// What is swapped out or freed is no code any more: reaching it is a machine fault.
+TEST_F(ResidentTest, TheSwappedOutImageAndAFreedKernelCannotRun) {
+    hopout(" /D");
+    const std::uint16_t psp = residentPsp();
+    const Segments segments{psp};
+    const FarPtr popupProcedure = segments.routine(image::kPopupProcedure);
+    const FarPtr keyboardHandler{segments.kernel(), ks::kInt16};
+    FarPtr target;
+    pc().install("JUMP.EXE", {[&](Process& p) {
+                                  Registers r = p.registers();
+                                  p.machine().callFar(target, r);
+                                  return 0;
+                              },
+                              0x0100, 0x0800, 0, 0x1000});
+    target = popupProcedure; // resident: the foreground's bytes are there
+    EXPECT_THROW(pc().start("JUMP.EXE"), std::runtime_error);
+    EXPECT_NE(pc().result().fault.find("no code at"), std::string::npos) << pc().result().fault;
+
+    EXPECT_EQ(hopout(" /U"), std::string(kSignOn) + "HOPOUT unloaded\n");
+    target = keyboardHandler; // freed with its block
+    EXPECT_THROW(pc().start("JUMP.EXE"), std::runtime_error);
+    EXPECT_NE(pc().result().fault.find("no code at"), std::string::npos) << pc().result().fault;
+}
+
 // Round trips on other hardware: no mouse driver at all, and a monochrome adapter.
 struct Hardware {
     const char* name;
