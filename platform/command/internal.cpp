@@ -156,7 +156,7 @@ void CommandProcessor::cmdCd(std::string_view arguments) {
     if (target.size() == 2 && target[1] == ':') {
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(target[0])));
         if (letter < 'A' || letter > 'Z' || !dos_.currentDirectory(letter - 'A' + 1)) {
-            error("Invalid drive specification");
+            error("Invalid drive");
             return;
         }
         printLine(currentDirectoryText(static_cast<std::uint8_t>(letter - 'A' + 1)));
@@ -336,14 +336,14 @@ void CommandProcessor::cmdDir(std::string_view arguments) {
     std::string directory = directoryPart(target);
     const auto shown = dos_.trueName(directory.empty() ? "." : directory + ".");
     if (!shown) {
-        error("Invalid drive specification");
+        error("Invalid drive");
         return;
     }
     const char drive = (*shown)[0];
     Result outcome;
     auto entries = dos_.find(target, attributes, &outcome);
     if (outcome.error == code(dos::DosError::InvalidDrive)) {
-        error("Invalid drive specification");
+        error("Invalid drive");
         return;
     }
     if (abortCommand_) {
@@ -730,13 +730,13 @@ void CommandProcessor::cmdVol(std::string_view arguments) {
     char drive = static_cast<char>('A' + dos_.currentDrive());
     if (!text.empty()) {
         if (text.size() != 2 || text[1] != ':') {
-            error("Invalid drive specification");
+            error("Invalid drive");
             return;
         }
         drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     }
     if (drive < 'A' || drive > 'Z' || !dos_.currentDirectory(drive - 'A' + 1)) {
-        error("Invalid drive specification");
+        error("Invalid drive");
         return;
     }
     printLine();

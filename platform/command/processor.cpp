@@ -490,7 +490,7 @@ void CommandProcessor::executeCommand(std::string_view line, bool call) {
         if (letter >= 'A' && letter <= 'Z') {
             dos_.selectDrive(static_cast<std::uint8_t>(letter - 'A'));
             if (dos_.currentDrive() != letter - 'A') {
-                error("Invalid drive specification");
+                error("Invalid drive");
             }
             return;
         }

@@ -74,7 +74,7 @@ TEST_F(Internal, DirWithPatternsAndSwitches) {
         {"DIR BATTLE\\ /B", "Q77.CV\n"},
         {"DIR *.XYZ /B", "File not found\n"},
         {"DIR /X", "Invalid switch - /X\n"},
-        {"DIR Q: /B", "Invalid drive specification\n"},
+        {"DIR Q: /B", "Invalid drive\n"},
         {"DIR *.CV /W", "\n Volume in drive C has no label\n Directory of C:\\\n\n"
                         "HUNTER.CV       SNIPER.CV\n"
                         "        2 file(s)         13 bytes\n"
@@ -163,7 +163,7 @@ TEST_F(Internal, EnvironmentCommands) {
         {{"PATH ;", "PATH"}, "No Path\n"},
         {{"VER"}, "\nDOS Version 5.00\n\n"},
         {{"VOL"}, "\n Volume in drive C has no label\n"},
-        {{"VOL Q:"}, "Invalid drive specification\n"},
+        {{"VOL Q:"}, "Invalid drive\n"},
         {{"BREAK", "BREAK ON", "BREAK", "BREAK OFF"}, "BREAK is off\nBREAK is on\n"},
     };
     for (const auto& c : cases) {

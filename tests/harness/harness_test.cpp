@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/harness.h"
+#include "tests/support/program_calls.h"
 
 namespace platform::host {
 namespace {
@@ -9,47 +10,9 @@ using namespace std::chrono_literals;
 using bios::Key;
 namespace modifier = bios::modifier;
 
-// Small programs written the way the real ones are: through the interrupts.
-Registers call(dos::Process& p, std::uint8_t interrupt, std::uint16_t ax,
-               const std::function<void(Registers&)>& set = {}) {
-    Registers r = p.registers();
-    r.ax = ax;
-    if (set) {
-        set(r);
-    }
-    p.machine().interrupt(interrupt, r);
-    return r;
-}
-
-void print(dos::Process& p, std::string_view text) {
-    const FarPtr at{p.imageSegment(), 0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        p.machine().memory().write8(at + static_cast<std::uint16_t>(i),
-                                    static_cast<std::uint8_t>(text[i]));
-    }
-    call(p, 0x21, 0x4000, [&](Registers& r) {
-        r.bx = 1;
-        r.cx = static_cast<std::uint16_t>(text.size());
-        r.ds = at.segment;
-        r.dx = at.offset;
-    });
-}
-
-// Writes text at a row and column through the video BIOS.
-void show(dos::Process& p, int row, int column, std::string_view text, std::uint8_t attribute) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        call(p, 0x10, 0x0200, [&](Registers& r) {
-            r.setBh(0);
-            r.setDh(static_cast<std::uint8_t>(row));
-            r.setDl(static_cast<std::uint8_t>(column + static_cast<int>(i)));
-        });
-        call(p, 0x10, static_cast<std::uint16_t>(0x0900 | static_cast<std::uint8_t>(text[i])),
-             [&](Registers& r) {
-                 r.bx = attribute;
-                 r.cx = 1;
-             });
-    }
-}
+using platform::testing::call;
+using platform::testing::print;
+using platform::testing::show;
 
 std::uint16_t readKey(dos::Process& p) {
     return call(p, 0x16, 0x1000).ax;

@@ -35,4 +35,21 @@ inline void print(dos::Process& p, std::string_view text) {
     });
 }
 
+// Writes text at a row and column through the video BIOS.
+inline void show(dos::Process& p, int row, int column, std::string_view text,
+                 std::uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        call(p, 0x10, 0x0200, [&](Registers& r) {
+            r.setBh(0);
+            r.setDh(static_cast<std::uint8_t>(row));
+            r.setDl(static_cast<std::uint8_t>(column + static_cast<int>(i)));
+        });
+        call(p, 0x10, static_cast<std::uint16_t>(0x0900 | static_cast<std::uint8_t>(text[i])),
+             [&](Registers& r) {
+                 r.bx = attribute;
+                 r.cx = 1;
+             });
+    }
+}
+
 } // namespace platform::testing
