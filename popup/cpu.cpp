@@ -1,8 +1,9 @@
 #include "popup/cpu.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
+
+#include "platform/dos/path.h"
 
 namespace popup {
 
@@ -140,7 +141,7 @@ char Cpu::currentDrive() const {
 
 char Cpu::driveOf(std::string_view name) const {
     if (name.size() >= 2 && name[1] == ':') {
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        return platform::dos::upperCase(name[0]);
     }
     return currentDrive();
 }

@@ -1,10 +1,10 @@
 #include "popup/exec_swap.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "platform/dos/layout.h"
+#include "platform/dos/path.h"
 #include "popup/kernel/swap_exchange.h"
 #include "popup/memory_access.h"
 #include "popup/runtime.h"
@@ -192,7 +192,7 @@ void StartExecSwap(View& data, Segments segments) {
 }
 
 int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
-    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    letter = platform::dos::upperCase(letter);
     real = letter;
     if (letter < 'A' || letter > 'Z') {
         return kUnknownDrive;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "platform/dos/path.h"
 
 namespace popup {
 
 namespace {
+
+using platform::dos::upperCase;
 
 constexpr std::array<const char*, 12> kHelp{
     "Command line options:",
@@ -26,14 +29,6 @@ constexpr std::array<const char*, 12> kHelp{
 constexpr std::size_t kMaxSwapPath = 66;
 constexpr std::int64_t kMinShellFreeBytes = 30000;
 constexpr std::int64_t kMaxShellFreeBytes = 0xFFFF0;
-
-std::string upperCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 int digitValue(char c, int base) {
     int v = -1;
@@ -142,6 +137,9 @@ ParsedOptions ParseOptions(std::span<const std::string> parameters, Settings& s)
             s.ShowSwapMessage = false;
             break;
         case 'S':
+            if (argument.empty()) { // an empty parameter, as a caller can pass one
+                return error(p);
+            }
             if (argument.size() > kMaxSwapPath) {
                 return error(argument);
             }

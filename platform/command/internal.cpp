@@ -1,7 +1,6 @@
 // The command processor's internal commands, except those of batch files (batch.cpp).
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/command/processor.h"
@@ -154,7 +153,7 @@ void CommandProcessor::cmdCd(std::string_view arguments) {
         return;
     }
     if (target.size() == 2 && target[1] == ':') {
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(target[0])));
+        const char letter = dos::upperCase(target[0]);
         if (letter < 'A' || letter > 'Z' || !dos_.currentDirectory(letter - 'A' + 1)) {
             error("Invalid drive");
             return;
@@ -733,7 +732,7 @@ void CommandProcessor::cmdVol(std::string_view arguments) {
             error("Invalid drive");
             return;
         }
-        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        drive = dos::upperCase(text[0]);
     }
     if (drive < 'A' || drive > 'Z' || !dos_.currentDirectory(drive - 'A' + 1)) {
         error("Invalid drive");

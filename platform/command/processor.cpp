@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -221,7 +220,7 @@ void CommandProcessor::criticalErrorHandler(Registers& r) {
     std::uint8_t answer = 0xFF;
     while (answer == 0xFF) {
         say(choices + "?");
-        const char key = static_cast<char>(std::toupper(dos_.call(0x0700).al()));
+        const char key = static_cast<char>(dos::upperCase(dos_.call(0x0700).al()));
         if (key == 'A') {
             answer = 2;
         } else if (key == 'R' && (how & 0x10) != 0) {
@@ -300,7 +299,7 @@ void CommandProcessor::interrupted() {
 void CommandProcessor::askTerminateBatch() {
     while (true) {
         dos_.write(handle::kError, "Terminate batch job (Y/N)?");
-        const char key = static_cast<char>(std::toupper(dos_.call(0x0700).al()));
+        const char key = static_cast<char>(dos::upperCase(dos_.call(0x0700).al()));
         if (key == 'Y' || key == 'N') {
             dos_.write(handle::kError, std::string(1, key) + "\r\n");
             terminateBatch_ = terminateBatch_ || key == 'Y';
@@ -486,7 +485,7 @@ void CommandProcessor::executeCommand(std::string_view line, bool call) {
 
     // A drive letter and a colon: that drive becomes current.
     if (word.size() == 2 && word[1] == ':' && trimDelimiters(rest).empty()) {
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        const char letter = dos::upperCase(word[0]);
         if (letter >= 'A' && letter <= 'Z') {
             dos_.selectDrive(static_cast<std::uint8_t>(letter - 'A'));
             if (dos_.currentDrive() != letter - 'A') {
@@ -659,7 +658,7 @@ std::string CommandProcessor::prompt() {
             out.push_back(format[i]);
             continue;
         }
-        switch (std::toupper(static_cast<unsigned char>(format[++i]))) {
+        switch (dos::upperCase(format[++i])) {
         case 'P':
             out += currentDirectoryText();
             break;

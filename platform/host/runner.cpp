@@ -1,9 +1,9 @@
 #include "platform/host/runner.h"
 
-#include <cctype>
 #include <fstream>
 
 #include "platform/command/command.h"
+#include "platform/dos/path.h"
 
 namespace platform::host {
 
@@ -22,7 +22,7 @@ ComputerConfig Computer::withDriveC(ComputerConfig config) {
         redirected += dos::upperCase(config.dos.netWare->networkDrives);
     }
     for (auto& d : config.dos.drives) {
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(d.letter)));
+        const char letter = dos::upperCase(d.letter);
         if (redirected.find(letter) != std::string::npos) {
             d.remote = true;
         }

@@ -180,6 +180,7 @@ TEST(Options, ErrorsNameTheOffendingParameter) {
         {{"/H", "QQ"}, Action::Error, "$QQ", nullptr},
         {{"/H", "-5"}, Action::Error, "$-5", nullptr},
         {{"/S", std::string(67, 'b')}, Action::Error, std::string(67, 'B'), nullptr},
+        {{"/S", ""}, Action::Error, "/S", nullptr},
     };
     for (const Case& c : cases) {
         run(c);
