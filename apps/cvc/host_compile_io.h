@@ -61,6 +61,8 @@ class HostCompileIo : public compiler::CompileIo {
 
     // False if writing the listing failed at any point.
     bool listingIntact() const { return listingIntact_; }
+    // Sends what is left of the screen output on to standard output.
+    void finishScreen() { screen_.close(); }
 
   private:
     std::string displayName_;

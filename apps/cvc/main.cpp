@@ -1,5 +1,6 @@
 // cvc: the robot compiler on the command line.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,29 +30,41 @@ constexpr std::string_view kHelp =
     "            and for a compile stopped by a full compiler table:\n"
     "              ROBOT.CV: fatal: COMPILER TABLE for NAME is too SMALL\n"
     "  --help    show this text\n"
+    "  --        take what follows as the robot file, even if it starts with \"-\"\n"
     "\n"
     "Exit status: 0 without errors, 1 with errors, 2 when a compiler table is full, the\n"
-    "robot file cannot be read or the listing cannot be written.\n";
+    "robot file cannot be read, or the listing or the output cannot be written.\n";
 
 int usage(const char* problem) {
     std::fprintf(stderr, "cvc: %s\nTry 'cvc --help'.\n", problem);
     return kFailed;
 }
 
+// Whether everything printed reached standard output (a full disk or a closed pipe says no).
+bool outputWritten() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "cvc: cannot write the output: %s\n", std::strerror(errno));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool brief = false;
+    bool options = true; // until "--"
     const char* robot = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--help" || arg == "-h")) {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-            return kNoErrors;
-        }
-        if (arg == "--brief") {
+            return outputWritten() ? kNoErrors : kFailed;
+        } else if (options && arg == "--brief") {
             brief = true;
-        } else if (arg.starts_with("-") && arg != "-") {
+        } else if (options && arg.starts_with("-") && arg != "-") {
             return usage(("unknown option " + std::string(arg)).c_str());
         } else if (robot != nullptr) {
             return usage("give one robot file");
@@ -92,6 +105,10 @@ int main(int argc, char** argv) {
     }
     if (!outcome.listingWritten || !io.listingIntact()) {
         std::fprintf(stderr, "cvc: cannot write LISTING.TXT\n");
+        status = kFailed;
+    }
+    io.finishScreen();
+    if (!outputWritten()) {
         status = kFailed;
     }
     return status;

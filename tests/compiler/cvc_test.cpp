@@ -48,9 +48,11 @@ class Cvc : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    CommandResult cvc(std::string_view arguments) const {
+    // `output`: where standard output goes.
+    CommandResult cvc(std::string_view arguments, std::string_view output = "out.txt") const {
         const std::string command = "cd '" + dir_.string() + "' && '" CV_CVC_PATH "' " +
-                                    std::string(arguments) + " >out.txt 2>err.txt </dev/null";
+                                    std::string(arguments) + " >" + std::string(output) +
+                                    " 2>err.txt </dev/null";
         const int raw = std::system(command.c_str());
         CommandResult run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -133,6 +135,23 @@ TEST_F(Cvc, ExplainsItselfAndRefusesWrongUse) {
     EXPECT_EQ(cvc("--fast X.CV").status, 2);
     EXPECT_EQ(cvc("A.CV B.CV").status, 2);
     EXPECT_NE(cvc("").err.find("cvc --help"), std::string::npos);
+}
+
+TEST_F(Cvc, AfterTwoDashesANameMayStartWithADash) {
+    writeFile(dir_ / "-GOOD.CV", golden("GOOD.CV"));
+    EXPECT_EQ(cvc("-- -GOOD.CV").status, 0);
+    EXPECT_EQ(cvc("-- --brief").status, 2) << "no robot file of that name";
+}
+
+TEST_F(Cvc, OutputThatCannotBeWrittenIsAFailure) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    writeFile(dir_ / "GOOD.CV", golden("GOOD.CV"));
+    const CommandResult run = cvc("GOOD.CV", "/dev/full");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cvc: cannot write the output"), std::string::npos) << run.err;
+    EXPECT_EQ(cvc("--help", "/dev/full").status, 2);
 }
 
 } // namespace
