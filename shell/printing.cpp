@@ -113,7 +113,7 @@ void PrintTextFile(Shell& shell, std::string_view name) {
     platform::toolkit::Heap& heap = shell.toolkit.heap();
     DosFile text(shell.machine, heap, file, DosFile::Access::Read);
     DosFile printer(shell.machine, heap, s.printerNames[s.PrinterIndex % s.printerNames.size()],
-                    DosFile::Access::Create);
+                    DosFile::Access::Device);
     if (!text.isOpen() || !printer.isOpen()) {
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/dos/errors.h"
 #include "platform/toolkit/types.h"
 
 namespace platform::toolkit {
@@ -35,10 +36,23 @@ DosFile::DosFile(Machine& machine, Heap& heap, std::string_view name, Access acc
     }
     r.ds = buffer.segment;
     r.dx = buffer.offset;
-    if (call(r)) {
-        handle_ = r.ax;
-        open_ = true;
+    if (!call(r)) {
+        return;
     }
+    handle_ = r.ax;
+    open_ = true;
+    if (access != Access::Device && isDevice()) {
+        close();
+        status_ = dos::code(dos::DosError::AccessDenied);
+    }
+}
+
+bool DosFile::isDevice() {
+    Registers r = machine_.registers();
+    r.ax = 0x4400; // device information
+    r.bx = handle_;
+    constexpr std::uint16_t kCharacterDevice = 0x80;
+    return call(r) && (r.dx & kCharacterDevice) != 0;
 }
 
 DosFile::DosFile(DosFile&& other) noexcept

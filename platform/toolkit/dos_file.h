@@ -15,9 +15,13 @@ namespace platform::toolkit {
 
 class DosFile {
   public:
+    // A name can stand for a character device (CON, PRN, NUL...) in every directory. Read and
+    // Create want a disk file and refuse a device (access denied), so that text meant for a file
+    // never goes to the screen and a file is never read from the keyboard.
     enum class Access {
         Read,   // an existing file, for reading
-        Create, // a new file, or an existing one emptied, for writing; a device opens as is
+        Create, // a new file, or an existing one emptied, for writing
+        Device, // a device (or a file, created or emptied) for writing, as a printer is opened
     };
     static constexpr std::uint16_t kTransferBytes = 512;
 
@@ -46,6 +50,7 @@ class DosFile {
 
   private:
     bool call(Registers& r);
+    bool isDevice();
     std::optional<std::uint32_t> seek(std::uint8_t origin, std::int32_t offset);
 
     Machine& machine_;

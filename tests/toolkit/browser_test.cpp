@@ -84,5 +84,33 @@ TEST(DosFileTest, WritesReadsAndReportsDosErrors) {
     EXPECT_EQ(pc.exitCode(), 0);
 }
 
+// Text meant for a file never goes to the screen, and a file is never read from the keyboard.
+TEST(DosFileTest, OnlyAPrinterMayBeADevice) {
+    host::Harness pc;
+    runProgram(pc, [](Toolkit& toolkit) {
+        struct Case {
+            const char* name;
+            DosFile::Access access;
+            bool opens;
+        };
+        const Case cases[] = {
+            {"CON", DosFile::Access::Read, false},
+            {"con.cv", DosFile::Access::Create, false},
+            {"NUL", DosFile::Access::Create, false},
+            {"LPT1", DosFile::Access::Create, false},
+            {"PRN", DosFile::Access::Device, true},
+            {"LPT2", DosFile::Access::Device, true},
+            {"PLAIN.TXT", DosFile::Access::Device, true},
+            {"PLAIN.TXT", DosFile::Access::Read, true}, // made by the case above
+        };
+        for (const Case& c : cases) {
+            const DosFile file(toolkit.machine(), toolkit.heap(), c.name, c.access);
+            EXPECT_EQ(file.isOpen(), c.opens) << c.name;
+            EXPECT_EQ(file.status(), c.opens ? 0 : 5) << c.name;
+        }
+    });
+    EXPECT_EQ(pc.exitCode(), 0);
+}
+
 } // namespace
 } // namespace platform::toolkit
