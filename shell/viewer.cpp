@@ -14,11 +14,19 @@ constexpr std::size_t kViewerNameLength = 12;
 constexpr int kWidest = 80;
 constexpr std::uint16_t kFileBufferBytes = 16384;
 
+// A help file that cannot be loaded (too large for the buffer, or unreadable) is a data file
+// beside the program: saying so is enough, and the shell goes on.
+void report(Shell& shell, std::string_view message, int status) {
+    shell.operations.ShowMessageBox(shell, std::string(message) + std::to_string(status));
+}
+
+// A viewer that cannot be made stops the shell, except in the editor, where the text being
+// edited must not be lost.
 void fail(Shell& shell, std::string_view message, int status) {
     if (!shell.state.editing) {
         StopWithMessage(shell, message, status, 0);
     }
-    shell.operations.ShowMessageBox(shell, std::string(message) + std::to_string(status));
+    report(shell, message, status);
 }
 } // namespace
 
@@ -39,7 +47,7 @@ void ViewTextFile(Shell& shell, std::string_view name, int rows, int width) {
     }
     const int loaded = viewer.load(file);
     if (loaded != status::kOk) {
-        fail(shell, "Failed to load file. Status = ", loaded);
+        report(shell, "Failed to load file. Status = ", loaded);
         return;
     }
     viewer.setTitle(TitlePlace::TopCentre, " Use Cursor Keys To Scroll Through Information ");

@@ -183,8 +183,6 @@ TEST(ViewerFailureTest, StopsWithTheStatusAndExitCodeZero) {
         const char* output;
     };
     const Case cases[] = {
-        {"one byte more than the buffer", std::string(16385, 'x'), false,
-         "Failed to load file. Status = 105\n"},
         {"no room for the viewer", "credits\r\n", true, "Failed to init Browser. Status = 8\n"},
     };
     for (const auto& c : cases) {
@@ -203,6 +201,18 @@ TEST(ViewerFailureTest, StopsWithTheStatusAndExitCodeZero) {
         EXPECT_EQ(shell.pc.exitCode(), 0);
         EXPECT_EQ(shell.pc.output(), c.output);
     }
+}
+
+TEST(ViewerFailureTest, AFileTooLargeIsReportedAndTheShellGoesOn) {
+    ShellSession shell;
+    shell.pc.writeFile("CREDITS.HLP", std::string(16385, 'x')); // one byte more than the buffer
+    shell.start();
+    shell.pc.type("fbc");
+    ASSERT_TRUE(shell.pc.running()) << shell.pc.output();
+    EXPECT_TRUE(shell.pc.shows("Failed to load file. Status = 105")) << shell.pc.screenText();
+    shell.pc.press(Key::Enter); // the message box's Ok
+    EXPECT_TRUE(shell.pc.running());
+    shell.quit();
 }
 
 TEST(ViewerFailureTest, InTheEditorAFailureIsShownAndTheTextIsKept) {
