@@ -37,18 +37,26 @@ void DosCompileIo::closeRobot() {
 bool DosCompileIo::createListing(std::string_view name) {
     listing_.reset();
     listing_.emplace(machine_, heap_, name, DosFile::Access::Create);
-    if (!listing_->isOpen()) {
+    listingIntact_ = listing_->isOpen();
+    if (!listingIntact_) {
         listing_.reset();
-        return false;
     }
-    return true;
+    return listingIntact_;
 }
 
 void DosCompileIo::writeListing(std::string_view text) {
-    // A listing that cannot be written is not the compile's concern.
-    if (listing_) {
-        listing_->write(text);
+    // A listing that cannot be written does not stop the compile; the shell says so at the end.
+    if (listing_ && !listing_->write(text)) {
+        listingIntact_ = false;
     }
+}
+
+void DosCompileIo::closeListing() {
+    if (listing_) {
+        listing_->close();
+        listingIntact_ = listingIntact_ && listing_->status() == 0;
+    }
+    listing_.reset();
 }
 
 } // namespace shell

@@ -27,8 +27,11 @@ class DosCompileIo : public compiler::CompileIo {
     void closeRobot() override;
     bool createListing(std::string_view name) override;
     void writeListing(std::string_view text) override;
-    void closeListing() override { listing_.reset(); }
+    void closeListing() override;
     void writeScreen(std::string_view text) override { screen_(text); }
+
+    // Whether the last compile's listing was created and written to its end.
+    bool listingIntact() const { return listingIntact_; }
 
   private:
     platform::Machine& machine_;
@@ -37,6 +40,7 @@ class DosCompileIo : public compiler::CompileIo {
     std::optional<platform::toolkit::DosFile> robot_;
     std::string unread_; // read from the robot file, not yet handed to the compiler
     std::optional<platform::toolkit::DosFile> listing_;
+    bool listingIntact_ = false;
 };
 
 } // namespace shell

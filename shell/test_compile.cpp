@@ -126,6 +126,9 @@ void TestCompile(Shell& shell) {
     if (number < 0 && outcome.status == compiler::CompileStatus::Completed) {
         output.write("\r\nCompiled successfully -- No errors!\r\n\r\n");
     }
+    if (!io.listingIntact()) {
+        output.write("LISTING.TXT could not be written.\r\n");
+    }
 
     toolkit.keyboard().read();
     window.erase();

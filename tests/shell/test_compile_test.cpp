@@ -180,6 +180,20 @@ TEST_F(TestCompileTest, TheRobotIsCompiledWhereItIsAndTheListingIsWrittenHere) {
     shell_.quit();
 }
 
+TEST_F(TestCompileTest, AListingThatCannotBeWrittenIsSaid) {
+    std::filesystem::create_directory(shell_.pc.driveC() / "LISTING.TXT");
+    shell_.pc.writeFile("GOOD.CV", kGoodRobot);
+    shell_.start("GOOD.CV");
+    shell_.pc.press(Key::Escape);
+    testCompile();
+    const std::vector<std::string> text = windowText();
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text[text.size() - 3], "Compiled successfully -- No errors!");
+    EXPECT_EQ(text.back(), "LISTING.TXT could not be written.");
+    shell_.pc.type(" ");
+    shell_.quit();
+}
+
 TEST_F(TestCompileTest, LongOutputScrollsInTheWindow) {
     std::string robot = "PROCEDURE Long;\r\nVAR A : INTEGER;\r\nBEGIN\r\n";
     for (int i = 1; i <= 30; ++i) {
