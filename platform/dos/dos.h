@@ -187,7 +187,7 @@ class Dos {
     std::variant<HostDrive*, DosError> readyDrive(Registers& r, char letter, bool writing);
     CharacterDevice* deviceNamed(const DosPath& path);
     // The name at `at`, made canonical, on a ready drive, in a directory that exists; or
-    // nothing, after failing the call.
+    // nothing, after failing the call. With wildcards the location is the directory's.
     struct Named {
         DosPath path;
         HostDrive* drive;

@@ -123,7 +123,8 @@ std::optional<Dos::Named> Dos::named(Registers& r, FarPtr at, bool writing, bool
     if (d == nullptr) {
         return std::nullopt;
     }
-    auto where = (*d)->locate(*p);
+    // A pattern names no host object: only the directory it searches is looked up.
+    auto where = (*d)->locate(wildcards && !p->isRoot() ? p->parent() : *p);
     const HostDrive::Location* location = valueOr(r, where);
     if (location == nullptr) {
         return std::nullopt;
@@ -628,10 +629,7 @@ void Dos::renameFile(Registers& r) {
         fail(r, DosError::AccessDenied);
         return;
     }
-    if (const DosError e = missingDirectory(**d, to->parent()); e != DosError::None) {
-        fail(r, e);
-        return;
-    }
+    // Fails for a directory on the way that is missing (3) or ambiguous (5).
     auto target = (*d)->locate(*to);
     const HostDrive::Location* location = valueOr(r, target);
     if (location == nullptr) {
@@ -806,6 +804,10 @@ void Dos::findFirst(Registers& r) {
         return;
     }
     const DosPath directory = path.parent();
+    if (const DosError e = missingDirectory(*disk, directory); e != DosError::None) {
+        fail(r, e);
+        return;
+    }
     auto known = std::find(searchedDirectories_.begin(), searchedDirectories_.end(), directory);
     if (known == searchedDirectories_.end()) {
         searchedDirectories_.push_back(directory);

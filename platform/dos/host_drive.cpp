@@ -74,20 +74,37 @@ bool HostDrive::inside(const fs::path& host) const {
     return !ec && below(real, root_);
 }
 
-std::optional<fs::path> HostDrive::findIn(const fs::path& directory,
-                                          const std::string& name) const {
-    // The host name spelt as DOS spells it wins over other spellings.
-    const fs::path exact = directory / name;
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
-        return inside(exact) ? std::optional<fs::path>(exact) : std::nullopt;
+std::optional<std::string> HostDrive::shownAs(const fs::directory_entry& e) const {
+    std::string name = upperCase(e.path().filename().string());
+    if (!isLegalName(name)) {
+        return std::nullopt;
     }
-    for (const auto& e : list(directory)) {
-        if (e.name == name) {
-            return e.host;
+    std::error_code ec;
+    if (e.is_symlink(ec) && !inside(e.path())) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::vector<fs::path> HostDrive::findIn(const fs::path& directory, const std::string& name) const {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::directory_iterator it(directory, ec);
+    if (ec) {
+        // A directory that may be entered but not read: only the DOS spelling can be tried.
+        const fs::path exact = directory / name;
+        if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec &&
+            inside(exact)) {
+            found.push_back(exact);
+        }
+        return found;
+    }
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (shownAs(*it) == name) {
+            found.push_back(it->path());
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 std::variant<fs::path, DosError> HostDrive::resolve(const DosPath& path) const {
@@ -110,7 +127,12 @@ std::variant<HostDrive::Location, DosError> HostDrive::locate(const DosPath& pat
     for (std::size_t i = 0; i < path.components.size(); ++i) {
         const bool last = i + 1 == path.components.size();
         const auto found = findIn(current, path.components[i]);
-        if (!found) {
+        if (found.size() > 1) {
+            // Host names that differ only in case: which entry DOS means cannot be known, and
+            // using either could destroy the other.
+            return DosError::AccessDenied;
+        }
+        if (found.empty()) {
             if (!last) {
                 return DosError::PathNotFound;
             }
@@ -123,10 +145,10 @@ std::variant<HostDrive::Location, DosError> HostDrive::locate(const DosPath& pat
             return Location{there, false};
         }
         std::error_code ec;
-        if (!last && !fs::is_directory(*found, ec)) {
+        if (!last && !fs::is_directory(found.front(), ec)) {
             return DosError::PathNotFound;
         }
-        current = *found;
+        current = found.front();
     }
     return Location{current, true};
 }
@@ -148,19 +170,18 @@ std::optional<DirectoryEntry> HostDrive::entry(const fs::path& host) const {
 }
 
 std::vector<DirectoryEntry> HostDrive::list(const fs::path& directory) const {
-    std::map<std::string, fs::path> names; // DOS name -> host path, one spelling each
+    // DOS name -> host path, one spelling each: a name that host names differing only in case
+    // share is listed once, though the resolver refuses it.
+    std::map<std::string, fs::path> names;
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto shown = shownAs(*it);
+        if (!shown) {
+            continue;
+        }
+        const std::string& name = *shown;
         const fs::path host = it->path();
         const std::string hostName = host.filename().string();
-        const std::string name = upperCase(hostName);
-        if (!isLegalName(name)) {
-            continue;
-        }
-        std::error_code linkError;
-        if (it->is_symlink(linkError) && !inside(host)) {
-            continue;
-        }
         const auto known = names.find(name);
         if (known == names.end()) {
             names.emplace(name, host);

@@ -2,7 +2,9 @@
 // A DOS drive backed by a host directory. The directory is the drive's root and a sandbox
 // boundary: names are resolved component by component, matching host names case-insensitively,
 // and nothing outside the root (through ".." or a symbolic link) can be reached or listed.
-// Host files whose names are not legal 8.3 names are not on the drive.
+// Host files whose names are not legal 8.3 names are not on the drive. A name that several host
+// entries share (names that differ only in case) is ambiguous: resolving a path through it fails
+// with access denied, so no function can read, replace or remove either entry by mistake.
 
 #include <cstdint>
 #include <filesystem>
@@ -76,7 +78,8 @@ class HostDrive {
     // The host object a complete path names, which must exist.
     std::variant<std::filesystem::path, DosError> resolve(const DosPath& path) const;
     // Where a path would be: its existing host object, or the host name a new one would take
-    // in its existing parent directory (the DOS name itself).
+    // in its existing parent directory (the DOS name itself). Both fail with AccessDenied where
+    // a component of the path is ambiguous.
     struct Location {
         std::filesystem::path host;
         bool exists = false;
@@ -101,8 +104,13 @@ class HostDrive {
 
   private:
     bool inside(const std::filesystem::path& host) const;
-    std::optional<std::filesystem::path> findIn(const std::filesystem::path& directory,
-                                                const std::string& name) const;
+    // The DOS name a host entry goes by on this drive; none for a name without a legal 8.3 form
+    // and for a link that leads out of the root.
+    std::optional<std::string> shownAs(const std::filesystem::directory_entry& e) const;
+    // Every host entry of `directory` that goes by DOS name `name`: more than one where host
+    // names differ only in case.
+    std::vector<std::filesystem::path> findIn(const std::filesystem::path& directory,
+                                              const std::string& name) const;
 
     DriveConfig config_;
     std::filesystem::path root_;                            // canonical host root

@@ -93,15 +93,8 @@ TEST_F(DosTest, NamesThatDifferOnlyInCaseAreOneEntry) {
             r = dos.call(0x4F00);
         }
         EXPECT_EQ(names, std::vector<std::string>{"README.TXT"});
-        const std::uint16_t h = dos.withName(0x3D00, "readme.txt").ax;
-        const FarPtr into = dos.buffer();
-        dos.call(0x3F00, [&](Registers& c) {
-            c.bx = h;
-            c.cx = 5;
-            c.ds = into.segment;
-            c.dx = into.offset;
-        });
-        EXPECT_EQ(dos.text(into, 5), "upper"); // the spelling DOS uses wins
+        // Which of them a program means cannot be known: none is opened.
+        EXPECT_EQ(outcome(dos.withName(0x3D00, "readme.txt")).ax, 5);
         return 0;
     });
 }
