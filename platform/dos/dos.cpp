@@ -483,6 +483,26 @@ void Dos::checkBreak(Registers& r) {
     }
 }
 
+void Dos::checkConsoleCtrlC(Registers& r) {
+    // Only a key in the BIOS's buffer is worth asking about: asking with none is a poll, which
+    // gives time away.
+    constexpr FarPtr kKeyBufferHead{0x0040, 0x001A};
+    constexpr FarPtr kKeyBufferTail{0x0040, 0x001C};
+    const Memory& m = machine_.memory();
+    if (pendingScanCode_ || m.read16(kKeyBufferHead) == m.read16(kKeyBufferTail)) {
+        return;
+    }
+    Registers poll = r;
+    poll.setAh(0x01);
+    machine_.interrupt(0x16, poll);
+    if (!poll.zero() && poll.al() == 0x03) {
+        Registers read = r;
+        read.setAh(0x00);
+        machine_.interrupt(0x16, read);
+        breakPressed(r);
+    }
+}
+
 void Dos::breakPressed(Registers& r) {
     echo("^C\r\n");
     bool abort = false;

@@ -178,6 +178,9 @@ class Dos {
     void breakPressed(Registers& r);
     // Acts on a Ctrl-Break that came in meanwhile.
     void checkBreak(Registers& r);
+    // Output to the console device: acts on a Ctrl-C typed meanwhile that waits to be read, as
+    // DOS's console does unless it is in raw mode. Other keys stay for the program.
+    void checkConsoleCtrlC(Registers& r);
     void consoleFunction(Registers& r);
 
     // --- drives and files ---

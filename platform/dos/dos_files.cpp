@@ -379,6 +379,10 @@ void Dos::writeFile(Registers& r) {
     std::vector<std::uint8_t> buffer(r.cx);
     machine_.memory().read(r.dsdx().linear(), buffer);
     if (f->device != nullptr) {
+        if ((f->deviceInfo & (device_info::kConsoleOutput | device_info::kRaw)) ==
+            device_info::kConsoleOutput) {
+            checkConsoleCtrlC(r);
+        }
         r.ax = static_cast<std::uint16_t>(f->device->write(machine_, buffer));
         succeed(r);
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,34 @@ namespace {
 
 // The smallest block a resident program keeps: its PSP.
 constexpr std::uint16_t kMinimumResident = 6;
+
+// While a host program runs, the terminal's interrupt and quit keys are for it alone: parent and
+// child share the terminal's foreground process group, so both get the signal. As a shell's
+// system() does, ours are ignored until the program ends; the child gets back what we had, which
+// exec turns into the default unless we were started with them ignored.
+class TerminalSignalsForChild {
+  public:
+    TerminalSignalsForChild() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &interrupt_);
+        sigaction(SIGQUIT, &ignore, &quit_);
+    }
+    ~TerminalSignalsForChild() { restore(); }
+    TerminalSignalsForChild(const TerminalSignalsForChild&) = delete;
+    TerminalSignalsForChild& operator=(const TerminalSignalsForChild&) = delete;
+
+    // Our dispositions as they were; in the child, before exec.
+    void restore() const {
+        sigaction(SIGINT, &interrupt_, nullptr);
+        sigaction(SIGQUIT, &quit_, nullptr);
+    }
+
+  private:
+    struct sigaction interrupt_ {};
+    struct sigaction quit_ {};
+};
 
 } // namespace
 
@@ -272,11 +301,13 @@ int runHostProgram(const HostProgram& program) {
         argv.push_back(w.data());
     }
     argv.push_back(nullptr);
+    const TerminalSignalsForChild signals;
     const pid_t child = ::fork();
     if (child < 0) {
         return 255;
     }
     if (child == 0) {
+        signals.restore();
         if (!program.workingDirectory.empty() && ::chdir(program.workingDirectory.c_str()) != 0) {
             ::_exit(127);
         }

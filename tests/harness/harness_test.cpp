@@ -353,5 +353,52 @@ TEST(Harness, CtrlBreakIsIgnoredWithCheckingOffUntilConsoleInput) {
     EXPECT_EQ(pc.output(), "still here\n^C\n");
 }
 
+// Output to the console looks for a Ctrl-C typed meanwhile, as DOS does unless the console is
+// in raw mode: a long TYPE stops there.
+TEST(Harness, ConsoleOutputActsOnACtrlCWaitingToBeRead) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool raw;
+        bool stopped;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"Ctrl-C ends the program during its output", "\x03", false, true, "^C\n"},
+        {"another key stays for the program", "x", false, false, "x\n"},
+        {"in raw mode Ctrl-C is a key like any other", "\x03", true, false, "\x03\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness pc;
+        pc.install("LONG.EXE", [raw = c.raw](dos::Process& p) {
+            if (raw) {
+                const std::uint16_t info = call(p, 0x21, 0x4400, [](Registers& r) { r.bx = 1; }).dx;
+                call(p, 0x21, 0x4401, [&](Registers& r) {
+                    r.bx = 1;
+                    r.dx = static_cast<std::uint16_t>((info & 0xFF) | 0x20);
+                });
+            }
+            print(p, "one\r\n");
+            call(p, 0x2F, 0x1680); // the key comes meanwhile
+            for (int i = 0; i < 8; ++i) {
+                print(p, ".");
+            }
+            print(p, "\r\ntwo\r\n");
+            print(p, std::string(1, static_cast<char>(readKey(p) & 0xFF)) + "\r\n");
+            return 0;
+        });
+        pc.start("LONG.EXE");
+        ASSERT_TRUE(pc.running());
+        pc.type(c.typed);
+        ASSERT_TRUE(pc.ended());
+        const std::string output = pc.output();
+        EXPECT_TRUE(output.starts_with("one\n")) << output;
+        EXPECT_TRUE(output.ends_with(c.lastLine)) << output;
+        EXPECT_EQ(output.find("two") == std::string::npos, c.stopped) << output;
+        EXPECT_EQ(pc.dos().dataArea().returnCode(), c.stopped ? 0x0100 : 0) << "ended by Ctrl-C";
+    }
+}
+
 } // namespace
 } // namespace platform::host
