@@ -55,7 +55,7 @@ CellStyle styleOf(std::uint8_t attribute, bool monochrome) {
     return {static_cast<std::uint8_t>(7 | intensity), blinkAsBright, foreground == 1};
 }
 
-void ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::string& out) {
+bool ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::string& out) {
     if (terminal != terminal_) {
         terminal_ = terminal;
         valid_ = false;
@@ -63,7 +63,7 @@ void ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::
     }
     if (terminal.columns < image.columns || terminal.rows < image.rows) {
         showTooSmall(image, terminal, out);
-        return;
+        return false;
     }
     if (image.columns != columns_ || image.rows != rows_) {
         columns_ = image.columns;
@@ -97,6 +97,7 @@ void ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::
         out += "\x1b[?25l";
         cursorShown_ = false;
     }
+    return true;
 }
 
 void ScreenRenderer::redrawAll(std::string& out) {

@@ -61,8 +61,8 @@ class ScreenRenderer {
         : brightColours_(brightColours), cursorShapes_(cursorShapes) {}
 
     // Appends to `out` what brings the terminal from what it shows to `image`. A terminal
-    // smaller than the image gets a message that says so instead.
-    void render(const TextImage& image, TerminalSize terminal, std::string& out);
+    // smaller than the image gets a message that says so instead, and the result is false.
+    bool render(const TextImage& image, TerminalSize terminal, std::string& out);
     // What the terminal shows is no longer known (a resize, a suspend): draw everything next.
     void invalidate() { valid_ = false; }
 

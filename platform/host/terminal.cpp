@@ -131,6 +131,12 @@ void Terminal::write(std::string_view bytes) {
     }
 }
 
+void Terminal::discardInput() {
+    if (interactive_) {
+        tcflush(in_, TCIFLUSH);
+    }
+}
+
 Terminal::Input Terminal::read(std::chrono::milliseconds timeout, std::string& bytes) {
     Input result;
     std::array<pollfd, 2> fds = {pollfd{inputClosed_ ? -1 : in_, POLLIN, 0},

@@ -53,6 +53,8 @@ class Terminal {
     // Waits at most `timeout` for input and appends what came to `bytes`. Returns early when a
     // signal left an event.
     Input read(std::chrono::milliseconds timeout, std::string& bytes);
+    // Throws away what has been typed and not read yet.
+    void discardInput();
 
   private:
     std::string leaveFullScreenBytes() const;

@@ -14,9 +14,23 @@ using Clock = std::chrono::steady_clock;
 
 // The longest a wait blocks in the terminal before it looks at the clock again.
 constexpr milliseconds kLongestBlock{100};
+// How often a program busy without waiting gets its screen shown and its input read.
+constexpr milliseconds kPulseInterval{40};
 // After a long time without a wait (the process stopped, a long computation) the virtual
 // clock catches up at most this much; the rest is lost, as on a machine that was switched off.
 constexpr nanoseconds kLongestCatchUp = std::chrono::seconds(2);
+
+// Marks the front end busy for a scope: safe points reached meanwhile leave it alone.
+class BusyScope {
+  public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    bool& busy_;
+};
 
 } // namespace
 
@@ -52,8 +66,12 @@ void TerminalHost::finish() {
 }
 
 void TerminalHost::takeOverScreen() {
-    if (fullScreen() || !terminal_.interactive()) {
+    if (fullScreen()) {
         return;
+    }
+    if (!terminal_.interactive()) {
+        throw MachineFault("the program takes over the screen, and standard input or output is "
+                           "not a terminal");
     }
     terminal_.setMode(Terminal::Mode::FullScreen, options_.mouse);
     renderer_.invalidate();
@@ -79,9 +97,13 @@ bool TerminalHost::writeStandardOutput(std::string_view text) {
 }
 
 void TerminalHost::lendTerminal(const std::function<void()>& use) {
+    pending_.clear();
+    decoder_ = InputDecoder(terminal_.terminfo().keys);
+    devices_.dropUnreadKeys();
     const Terminal::Mode mode = terminal_.mode();
     terminal_.setMode(Terminal::Mode::Ordinary);
     use();
+    terminal_.discardInput();
     terminal_.setMode(mode, options_.mouse);
     renderer_.invalidate();
     if (graphics_) {
@@ -94,6 +116,7 @@ void TerminalHost::lendTerminal(const std::function<void()>& use) {
 
 void TerminalHost::render() {
     if (!fullScreen()) {
+        screenShown_ = true;
         return;
     }
     frame_.clear();
@@ -103,6 +126,7 @@ void TerminalHost::render() {
         }
         graphics_->render(picture_, terminal_.size(), frame_);
         showingGraphics_ = true;
+        screenShown_ = true;
     } else {
         if (showingGraphics_) {
             // Back to text: the picture goes, and the text is drawn anew on a clean screen.
@@ -112,7 +136,7 @@ void TerminalHost::render() {
             showingGraphics_ = false;
         }
         devices_.readScreen(image_);
-        renderer_.render(image_, terminal_.size(), frame_);
+        screenShown_ = renderer_.render(image_, terminal_.size(), frame_);
     }
     terminal_.write(frame_);
 }
@@ -141,14 +165,13 @@ GraphicsCapabilities TerminalHost::detectGraphics() {
     }
     if (const std::string others = answers.takeOthers(); !others.empty()) {
         decoder_.feed(others);
-        while (auto event = decoder_.next()) {
-            pending_.push_back(*event);
-        }
+        queueDecoded();
     }
     return decideGraphics(options_.graphics, &answers);
 }
 
 void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) {
+    const BusyScope busy(busy_);
     keepTime(machine, context);
     checkScreen();
     if (!fullScreen() && terminal_.mode() == Terminal::Mode::Ordinary && terminal_.interactive()) {
@@ -157,9 +180,12 @@ void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) 
     const nanoseconds until =
         wait.kind == Wait::Kind::Time ? machine.clock().now() + wait.duration : nanoseconds::max();
     for (;;) {
-        deliverPending(machine, context);
+        const bool delivered = deliverPending(machine, &context);
         render();
         beepForSpeaker();
+        if (wait.kind == Wait::Kind::Input && delivered) {
+            break; // the program has something to read at once
+        }
         nanoseconds block = std::min<nanoseconds>(realTimeUntilNextTick(machine), kLongestBlock);
         if (wait.kind == Wait::Kind::Time) {
             block = std::min(block, until - machine.clock().now());
@@ -176,9 +202,29 @@ void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) 
             break;
         }
     }
-    deliverPending(machine, context);
+    deliverPending(machine, &context);
     render();
     beepForSpeaker();
+    lastPulse_ = Clock::now();
+}
+
+void TerminalHost::pulse(Machine& machine) {
+    if (busy_ || machine.idleHandler() != this || terminal_.mode() == Terminal::Mode::Ordinary) {
+        return;
+    }
+    const auto now = Clock::now();
+    if (now - lastPulse_ < kPulseInterval) {
+        return;
+    }
+    lastPulse_ = now;
+    const BusyScope busy(busy_);
+    checkScreen();
+    render();
+    beepForSpeaker();
+    std::string bytes;
+    const Terminal::Input input = terminal_.read(milliseconds(0), bytes);
+    takeInput(input, bytes);
+    deliverPending(machine, nullptr);
 }
 
 // Reads what the terminal sends within `timeout` and queues the events. True when an event
@@ -192,52 +238,81 @@ bool TerminalHost::readInput(Machine& machine, Registers& context, nanoseconds t
     // Round up, so that a wait for less than a millisecond does not spin.
     const auto ms = std::chrono::ceil<milliseconds>(timeout);
     std::string bytes;
-    const bool hadPartial = decoder_.hasPartial();
     const Terminal::Input input = terminal_.read(ms, bytes);
-    handleSignals(input);
     const std::size_t before = pending_.size();
+    takeInput(input, bytes);
+    const bool got = pending_.size() > before;
+    deliverPending(machine, &context);
+    return got;
+}
+
+// Acts on the signals that came with a read and queues the events its bytes make up. A sequence
+// that has only begun waits for the rest, up to the escape delay.
+void TerminalHost::takeInput(const Terminal::Input& input, std::string_view bytes) {
+    handleSignals(input);
+    if (input.signals.resized) {
+        render(); // whether the screen fits now decides what becomes of the keys
+    }
+    const bool hadPartial = decoder_.hasPartial();
     if (!bytes.empty()) {
         decoder_.feed(bytes);
-        while (auto event = decoder_.next()) {
-            pending_.push_back(*event);
-        }
+        queueDecoded();
     }
     if (decoder_.hasPartial()) {
         if (!hadPartial || !bytes.empty()) {
             partialSince_ = Clock::now();
         } else if (Clock::now() - partialSince_ >= options_.escapeDelay || input.closed) {
             decoder_.flushPartial();
-            while (auto event = decoder_.next()) {
-                pending_.push_back(*event);
-            }
+            queueDecoded();
         }
     }
     inputEnded_ = input.closed && !decoder_.hasPartial();
-    const bool got = pending_.size() > before;
-    deliverPending(machine, context);
-    return got;
 }
 
-// Hands queued events to the machine as fast as its keyboard takes them.
-void TerminalHost::deliverPending(Machine& machine, Registers& context) {
+// Queues the decoded events for the machine. While the terminal is too small to show the screen
+// they are dropped, with a beep: nobody could see what they would do.
+void TerminalHost::queueDecoded() {
+    bool dropped = false;
+    while (auto event = decoder_.next()) {
+        if (fullScreen() && !screenShown_) {
+            dropped = true;
+            continue;
+        }
+        pending_.push_back(*event);
+    }
+    if (dropped) {
+        terminal_.write("\a");
+    }
+}
+
+// Hands queued events to the machine as fast as its keyboard takes them: the next key as soon as
+// the keyboard has sent the last one and the BIOS's buffer has room. Without a context (at a safe
+// point) the keyboard sends what it was given by itself, at the safe points that follow. True
+// when an event was handed over.
+bool TerminalHost::deliverPending(Machine& machine, Registers* context) {
+    bool delivered = false;
     while (!pending_.empty()) {
         const InputEvent event = pending_.front();
         if (const auto* key = std::get_if<bios::KeyPress>(&event)) {
             if (!devices_.acceptsKey()) {
-                return;
+                return delivered;
             }
             devices_.pressKey(*key);
         } else if (const auto* typed = std::get_if<TypedCharacter>(&event)) {
             if (!devices_.acceptsKey()) {
-                return;
+                return delivered;
             }
             devices_.typeCharacter(typed->code);
         } else {
             devices_.moveMouse(std::get<MouseReport>(event));
         }
         pending_.pop_front();
-        machine.serviceInterrupts(context);
+        delivered = true;
+        if (context != nullptr) {
+            devices_.letThrough(machine, *context);
+        }
     }
+    return delivered;
 }
 
 // Moves the virtual clock up to real time; returns the timer ticks that passed.

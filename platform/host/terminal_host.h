@@ -6,7 +6,14 @@
 //
 // Until a program takes over the screen (its first screen write or mode set), the front end is
 // an ordinary command-line program: standard output goes to the terminal as text. From then on
-// it is full-screen, until it ends and gives the terminal back.
+// it is full-screen, until it ends and gives the terminal back. A program cannot take over the
+// screen when standard output (or input) is not a terminal: that is a machine fault, which ends
+// the run with a message rather than leaving it to run unseen.
+//
+// Keys are handed to the machine as fast as its keyboard takes them. While the terminal is too
+// small to show the screen, keys and mouse reports are dropped (with a beep): nobody sees what
+// they would do. A program busy without waiting still gets its screen shown and its keys (a
+// Ctrl-C to stop it) through `pulse`, which the machine's safe points call.
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +48,14 @@ class HostDevices {
     virtual bool acceptsKey() = 0;
     virtual void pressKey(const bios::KeyPress& key) = 0;
     virtual void typeCharacter(std::uint8_t code) = 0;
+    // Lets what the keyboard (and mouse) were given through to the machine at its safe points.
+    virtual void letThrough(Machine& machine, Registers& context) {
+        machine.serviceInterrupts(context);
+    }
     virtual void moveMouse(const MouseReport& report) = 0;
+    // A host program takes over the keyboard: keys the machine holds that the program has not
+    // read yet are dropped, so that none is carried out after the host program ends.
+    virtual void dropUnreadKeys() {}
     // The PC speaker has begun to sound since the last call.
     virtual bool speakerStarted() = 0;
 };
@@ -68,6 +82,9 @@ class TerminalHost final : public IdleHandler {
     TerminalHost& operator=(const TerminalHost&) = delete;
 
     void idle(Machine& machine, Registers& context, const Wait& wait) override;
+    // A safe point while a program runs: every so often the screen is shown and the terminal's
+    // input read, and a key is handed to the keyboard, which passes it on at the next safe point.
+    void pulse(Machine& machine);
 
     bool fullScreen() const { return terminal_.mode() == Terminal::Mode::FullScreen; }
     // A program took over the screen: the front end goes full-screen (when the terminal can).
@@ -81,7 +98,10 @@ class TerminalHost final : public IdleHandler {
     // Shows the screen as it is now, when full-screen.
     void render();
     // Hands the terminal over as the user had it (a host program runs in it meanwhile), then
-    // takes it back and shows the screen again.
+    // takes it back and shows the screen again. Input the machine has not read by then is the
+    // host program's, or meant for it: what waits in the front end and the machine is dropped
+    // at the hand-over, and what the terminal holds that the host program left unread is
+    // discarded when it ends.
     void lendTerminal(const std::function<void()>& use);
     // Gives the terminal back (also done by the destructor).
     void finish();
@@ -89,7 +109,9 @@ class TerminalHost final : public IdleHandler {
   private:
     void handleSignals(Terminal::Input input);
     bool readInput(Machine& machine, Registers& context, std::chrono::nanoseconds timeout);
-    void deliverPending(Machine& machine, Registers& context);
+    void takeInput(const Terminal::Input& input, std::string_view bytes);
+    void queueDecoded();
+    bool deliverPending(Machine& machine, Registers* context);
     std::uint64_t keepTime(Machine& machine, Registers& context);
     std::chrono::nanoseconds realTimeUntilNextTick(const Machine& machine) const;
     void beepForSpeaker();
@@ -102,12 +124,15 @@ class TerminalHost final : public IdleHandler {
     std::optional<GraphicsRenderer> graphics_; // once a graphics mode has been shown
     IndexedImage picture_;
     bool showingGraphics_ = false;
+    bool screenShown_ = true; // false while the terminal is too small for the screen
     InputDecoder decoder_;
     TextImage image_;
     std::string frame_;
     std::deque<InputEvent> pending_;
     std::chrono::steady_clock::time_point partialSince_{};
     bool inputEnded_ = false;
+    bool busy_ = false; // in idle or pulse: a safe point reached meanwhile is theirs
+    std::chrono::steady_clock::time_point lastPulse_{};
     bool clockAnchored_ = false;
     std::chrono::steady_clock::time_point anchorReal_{};
     std::chrono::nanoseconds anchorVirtual_{0};

@@ -47,6 +47,16 @@ class TerminalSession::Devices final : public HostDevices {
         lastWords_.clear();
         pc_.keyboard().type(code);
     }
+    void letThrough(Machine&, Registers& context) override { pc_.keyboard().drain(context); }
+    void dropUnreadKeys() override {
+        // The key the keyboard is sending goes through whole first, so that no Shift, Ctrl or
+        // Alt stays down in the BIOS's flags.
+        Registers r = pc_.machine().registers();
+        r.setInterruptsEnabled(true);
+        pc_.keyboard().drain(r);
+        bios::BiosData bda(pc_.machine().memory());
+        bda.set(bios::bda::keyBufferHead, bda.get(bios::bda::keyBufferTail));
+    }
     void moveMouse(const MouseReport& report) override {
         if (drivers::MouseDriver* mouse = pc_.mouse()) {
             mouse->moveToCell(report.row, report.column);
@@ -100,9 +110,15 @@ TerminalHostOptions optionsFor(Pc& pc) {
 
 TerminalSession::TerminalSession(Pc& pc, int in, int out)
     : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc, lastWords_)),
-      host_(std::make_unique<TerminalHost>(terminal_, *devices_, optionsFor(pc))),
+      host_(std::make_shared<TerminalHost>(terminal_, *devices_, optionsFor(pc))),
       console_(*host_, lastWords_), previousHandler_(pc.machine().idleHandler()) {
     pc.machine().setIdleHandler(host_.get());
+    // The machine keeps its safe-point polls for its life; this one ends with the session.
+    pc.machine().onSafePoint([host = std::weak_ptr<TerminalHost>(host_)](Machine& machine) {
+        if (const auto h = host.lock()) {
+            h->pulse(machine);
+        }
+    });
 }
 
 void TerminalSession::Console::write(Machine& machine, std::span<const std::uint8_t> bytes) {

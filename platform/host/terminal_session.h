@@ -66,7 +66,7 @@ class TerminalSession {
     std::vector<std::uint8_t> lastWords_;
     Terminal terminal_;
     std::unique_ptr<Devices> devices_;
-    std::unique_ptr<TerminalHost> host_;
+    std::shared_ptr<TerminalHost> host_;
     Console console_;
     IdleHandler* previousHandler_;
 };

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tmux_pane.h"
+#include "tests/support/pane_test.h"
 
 #include <chrono>
 #include <csignal>
@@ -25,18 +25,9 @@ using namespace std::chrono_literals;
 using test_support::Pane;
 using test_support::readFile;
 using test_support::run;
-using test_support::tmuxInstalled;
 
-class TerminalDemo : public testing::Test {
+class TerminalDemo : public test_support::PaneTest {
   protected:
-    void SetUp() override {
-        if (!tmuxInstalled()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        pane_ = std::make_unique<Pane>();
-        ASSERT_TRUE(pane_->started()) << pane_->capture();
-    }
-
     // Starts the demo from the shell, with the terminal's modes noted before.
     void startDemo(const std::string& arguments = "") {
         const std::string& d = pane_->dir();
@@ -85,8 +76,6 @@ class TerminalDemo : public testing::Test {
         ASSERT_TRUE(pane_->waitForText("Alt+F10 pressed " + std::to_string(count) + " times."))
             << pane_->capture();
     }
-
-    std::unique_ptr<Pane> pane_;
 };
 
 TEST_F(TerminalDemo, DrawsReadsAltF10InEveryFormThenAKeyAndGivesTheTerminalBack) {

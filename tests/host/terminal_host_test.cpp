@@ -22,12 +22,14 @@ class FakeDevices : public HostDevices {
     void pressKey(const bios::KeyPress& key) override { events.emplace_back(key); }
     void typeCharacter(std::uint8_t code) override { events.emplace_back(TypedCharacter{code}); }
     void moveMouse(const MouseReport& report) override { events.emplace_back(report); }
+    void dropUnreadKeys() override { ++drops; }
     bool speakerStarted() override { return std::exchange(speakerStarts, 0) > 0; }
 
     TextImage screen;
     bool touched = false;
     int speakerStarts = 0;
     std::size_t room = 100;
+    int drops = 0;
     std::vector<InputEvent> events;
 };
 
@@ -157,6 +159,44 @@ TEST_F(TerminalHostTest, AHostProgramGetsTheTerminalAsTheUserHadItAndTheScreenCo
     EXPECT_NE(after.find("╔═"), std::string::npos);
 }
 
+TEST_F(TerminalHostTest, InputTheMachineHasNotReadDoesNotOutliveAHostProgram) {
+    devices_.touched = true;
+    devices_.room = 1;
+    pty_.type("ab\x1b[21;3");
+    waitForEvents(1);
+    host_->lendTerminal([&] {
+        EXPECT_EQ(devices_.drops, 1) << "the keys the machine holds go at the hand-over";
+        pty_.type("typed for the host program, which did not read it\r");
+        pollfd typed{pty_.terminal(), POLLIN, 0};
+        ASSERT_EQ(poll(&typed, 1, 10000), 1);
+    });
+    devices_.room = 100;
+    pty_.type("c");
+    waitForEvents(2);
+    machine_.idle(context_, Wait{Wait::Kind::Time, 60ms}); // past the escape delay
+    EXPECT_EQ(devices_.events, (std::vector<InputEvent>{TypedCharacter{'a'}, TypedCharacter{'c'}}))
+        << "neither the key queued nor half a sequence before it, nor the program's input";
+}
+
+TEST_F(TerminalHostTest, KeysAreDroppedWhileTheScreenCannotBeShown) {
+    devices_.touched = true;
+    machine_.idle(context_, Wait{Wait::Kind::Time, 1ms});
+    resizeTo(60, 20);
+    pty_.received();
+    pty_.type("q\x1b[<0;11;6M");
+    std::string shown;
+    for (int i = 0; i < 200 && shown.find('\a') == std::string::npos; ++i) {
+        machine_.idle(context_, Wait{Wait::Kind::Time, 5ms});
+        shown += pty_.received();
+    }
+    EXPECT_NE(shown.find('\a'), std::string::npos) << "a beep says they went nowhere";
+    EXPECT_TRUE(devices_.events.empty());
+    resizeTo(80, 25);
+    pty_.type("x");
+    waitForEvents(1);
+    EXPECT_EQ(devices_.events, (std::vector<InputEvent>{TypedCharacter{'x'}}));
+}
+
 TEST_F(TerminalHostTest, AWaitForTimeMovesTheClockWithRealTime) {
     const auto start = machine_.clock().now();
     machine_.idle(context_, Wait{Wait::Kind::Time, 200ms});
@@ -180,6 +220,25 @@ TEST_F(TerminalHostTest, AResizeBelowTheScreenSizeSaysSoAndBackRedraws) {
     EXPECT_NE(pty_.received().find("too small"), std::string::npos);
     resizeTo(80, 25);
     EXPECT_NE(pty_.received().find("╔═"), std::string::npos);
+}
+
+TEST_F(TerminalHostTest, AScreenThatCannotBeShownIsAFault) {
+    // Standard output is not a terminal (redirected to a file, say), standard input is.
+    int outputEnds[2];
+    ASSERT_EQ(pipe(outputEnds), 0);
+    Terminal terminal(pty_.terminal(), outputEnds[1]);
+    TerminalHost host(terminal, devices_);
+    machine_.setIdleHandler(&host);
+    EXPECT_TRUE(host.writeStandardOutput("Usage: ...\n")) << "a command-line program works";
+    devices_.touched = true;
+    EXPECT_THROW(machine_.idle(context_, Wait{Wait::Kind::Time, 1ms}), MachineFault);
+    close(outputEnds[1]);
+    std::string written(64, '\0');
+    written.resize(static_cast<std::size_t>(read(outputEnds[0], written.data(), written.size())));
+    close(outputEnds[0]);
+    EXPECT_EQ(written, "Usage: ...\n") << "nothing drawn";
+    EXPECT_EQ(pty_.modes().c_lflag, pty_.originalModes().c_lflag) << "the terminal left as it was";
+    machine_.setIdleHandler(host_.get());
 }
 
 TEST_F(TerminalHostTest, AWaitForInputWhenTheInputHasEndedIsAFault) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <string_view>
+
+#include <sys/ioctl.h>
 
 #include "tests/host/pseudo_terminal.h"
 
@@ -57,6 +61,24 @@ class TerminalSessionTest : public testing::Test {
         pc_->machine().interrupt(0x10, r);
     }
 
+    // Types into the terminal and waits until the front end's end can read all of it.
+    void typeAndWait(std::string_view bytes) {
+        // A short wait first: the front end takes the keys one by one from then on.
+        pc_->machine().idle(regs_, Wait{Wait::Kind::Time, std::chrono::milliseconds(1)});
+        pty_.type(bytes);
+        for (int i = 0; i < 1000; ++i) {
+            int readable = 0;
+            ioctl(pty_.terminal(), FIONREAD, &readable);
+            if (readable >= static_cast<int>(bytes.size())) {
+                return;
+            }
+            usleep(10000);
+        }
+        ADD_FAILURE() << "the typed bytes never arrived";
+    }
+
+    std::size_t keysInBiosBuffer() { return pc_->bios().keyboardServices().bufferedKeys(); }
+
     int terminalType_ = useTerminalType("xterm-256color"); // before the session reads it
     PseudoTerminal pty_;
     std::unique_ptr<Pc> pc_ = boot();
@@ -71,6 +93,69 @@ TEST_F(TerminalSessionTest, KeysTypedReachTheKeyboardServices) {
     EXPECT_EQ(call(0x16, 0x1000).ax, 0x1071) << "q";
     EXPECT_EQ(call(0x16, 0x1000).ax & 0xFF, 0x82) << "é, composed on the keypad";
     EXPECT_EQ(call(0x16, 0x1000).ax, 0x011B) << "Escape, after its wait";
+}
+
+TEST_F(TerminalSessionTest, APasteReachesTheBiosBufferAsFastAsItHasRoom) {
+    const std::string pasted = "abcdefghijklmnopqrstuvwxyz";
+    typeAndWait(pasted);
+    call(0x16, 0x1100); // one look at the keyboard, which waits for input once
+    EXPECT_EQ(keysInBiosBuffer(), 15u) << "as many keys as the buffer holds, not one per tick";
+    std::string read;
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+        read.push_back(static_cast<char>(call(0x16, 0x1000).ax & 0xFF));
+    }
+    EXPECT_EQ(read, pasted) << "nothing lost, in order";
+}
+
+TEST_F(TerminalSessionTest, KeysTheProgramHasNotReadAreNotCarriedOutAfterAHostProgram) {
+    typeAndWait("\x1b[21;3~\x1b[21;3~q"); // Alt+F10 twice and a key, in one write
+    EXPECT_EQ(call(0x16, 0x1000).ax, 0x7100);
+    ASSERT_GT(keysInBiosBuffer(), 0u);
+    const int exitCode = session_.runHostProgram({"/bin/sh", {"-c", "exit 3"}, {}});
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(keysInBiosBuffer(), 0u);
+    pty_.type("z");
+    EXPECT_EQ(call(0x16, 0x1000).ax & 0xFF, 'z') << "the next key is one typed afterwards";
+}
+
+TEST_F(TerminalSessionTest, CtrlCDuringAHostProgramEndsOnlyThatProgram) {
+    struct sigaction interruptBefore {};
+    struct sigaction quitBefore {};
+    sigaction(SIGINT, nullptr, &interruptBefore);
+    sigaction(SIGQUIT, nullptr, &quitBefore);
+    // The terminal's Ctrl-C reaches both processes, which share its foreground process group.
+    const int exitCode =
+        session_.runHostProgram({"/bin/sh", {"-c", "kill -INT $PPID; kill -INT $$; exit 0"}, {}});
+    EXPECT_EQ(exitCode, 255) << "the host program ended by the signal";
+    struct sigaction interruptAfter {};
+    struct sigaction quitAfter {};
+    sigaction(SIGINT, nullptr, &interruptAfter);
+    sigaction(SIGQUIT, nullptr, &quitAfter);
+    EXPECT_EQ(interruptAfter.sa_handler, interruptBefore.sa_handler) << "ours back afterwards";
+    EXPECT_EQ(quitAfter.sa_handler, quitBefore.sa_handler);
+}
+
+TEST_F(TerminalSessionTest, ABusyProgramHasItsScreenShownAndGetsCtrlC) {
+    drawOnScreen();
+    call(0x16, 0x0100);
+    pty_.received();
+    Registers r = regs_;
+    r.ax = 0x0942; // 'B', drawn while the program never waits
+    r.bx = 0x001E;
+    r.cx = 3;
+    pc_->machine().interrupt(0x10, r);
+    typeAndWait("\x03");
+    std::string shown;
+    for (int i = 0; i < 100000 && keysInBiosBuffer() == 0; ++i) {
+        call(0x10, 0x0F00); // busy: a video call now and then, never a wait
+        if (i % 1000 == 0) {
+            shown += pty_.received();
+        }
+    }
+    shown += pty_.received();
+    ASSERT_EQ(keysInBiosBuffer(), 1u);
+    EXPECT_EQ(call(0x16, 0x1000).ax, 0x2E03) << "Ctrl-C";
+    EXPECT_NE(shown.find("BBB"), std::string::npos) << shown;
 }
 
 TEST_F(TerminalSessionTest, ConsoleOutputIsTextUntilTheProgramDraws) {
