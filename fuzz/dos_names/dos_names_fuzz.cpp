@@ -1,6 +1,8 @@
 // DOS names from anywhere: whatever a program passes, the canonical name is legal, making it
 // canonical again changes nothing, and resolving it on the drive never leaves the drive's root.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::dos;
 
-// A drive with a subdirectory, a file in each, and links that lead in and out.
+// A drive with a subdirectory, a file in each, two names that differ only in letter case, and
+// links that lead in and out.
 struct Drive {
     Drive() {
         std::string pattern = (fs::temp_directory_path() / "dos-names-XXXXXX").string();
@@ -24,6 +27,8 @@ struct Drive {
         fs::create_directories(base / "outside");
         std::ofstream(base / "c" / "README.TXT") << "x";
         std::ofstream(base / "c" / "SUB" / "hunter.cv") << "x";
+        std::ofstream(base / "c" / "SUB" / "CLASH.CV") << "x";
+        std::ofstream(base / "c" / "SUB" / "clash.cv") << "x";
         std::ofstream(base / "outside" / "SECRET.TXT") << "x";
         fs::create_directory_symlink(base / "outside", base / "c" / "OUT");
         fs::create_directory_symlink(base / "c" / "SUB", base / "c" / "IN");
@@ -82,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::error_code ec;
         const fs::path real = fs::weakly_canonical(location->host, ec);
         if (!ec && !below(real, drive.root)) {
+            std::abort();
+        }
+        // Names that two host files share are never handed out: either could be the wrong one.
+        std::string file = location->host.filename().string();
+        std::transform(file.begin(), file.end(), file.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (file == "clash.cv" && location->host.parent_path().filename() == "SUB") {
             std::abort();
         }
     }
