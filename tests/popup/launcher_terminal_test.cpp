@@ -3,47 +3,27 @@
 // The test starts corvatek-tools there, sees cv-shell's menu, presses Alt+F10, sees the battle
 // program's output, and finds the menu back afterwards; Quit gives the terminal back.
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tmux_pane.h"
+#include "tests/support/pane_test.h"
 
 namespace {
 
 using test_support::Pane;
 
-class LauncherTerminalTest : public ::testing::Test {
+class LauncherTerminalTest : public test_support::PaneTest {
   protected:
-    void SetUp() override {
-        if (!test_support::tmuxInstalled()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        pane_ = std::make_unique<Pane>();
-        ASSERT_TRUE(pane_->started()) << pane_->capture();
-    }
-
-    void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream(std::filesystem::path(pane_->dir()) / name, std::ios::binary) << text;
-    }
-    std::string screen() { return pane_->capture(); }
-    bool waitForText(const std::string& text) { return pane_->waitForText(text); }
     bool waitForGone(const std::string& text) {
         return Pane::waitFor([&] { return screen().find(text) == std::string::npos; });
     }
-
-    std::unique_ptr<Pane> pane_;
 };
 
 TEST_F(LauncherTerminalTest, AltF10InTheShellRunsTheBattleAndTheShellComesBack) {
     writeFile("CMDLINE.BAT", "CORVATEK HUNTER SNIPER /S3 /U\r\nEXIT\r\n");
     // The battle program: it shows its arguments for a moment and ends.
-    writeFile("CORVATEK", "#!/bin/sh\necho \"Battle: $*\"\nsleep 2\n");
-    std::filesystem::permissions(std::filesystem::path(pane_->dir()) / "CORVATEK",
-                                 std::filesystem::perms::owner_all);
+    writeFile("CORVATEK", "#!/bin/sh\necho \"Battle: $*\"\nsleep 2\n", true);
 
     pane_->typeLine(CV_LAUNCHER);
     ASSERT_TRUE(waitForText(" Corvatek Program Shell ")) << screen();

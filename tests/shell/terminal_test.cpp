@@ -2,35 +2,23 @@
 // test starts build/bin/cv-shell there, works the menu with the keyboard, quits, and reads the
 // pane as a person would.
 
-#include <memory>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tmux_pane.h"
+#include "tests/support/pane_test.h"
 
 namespace {
 
 using test_support::Pane;
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public test_support::PaneTest {
   protected:
-    void SetUp() override {
-        if (!test_support::tmuxInstalled()) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-        pane_ = std::make_unique<Pane>();
-        ASSERT_TRUE(pane_->started()) << pane_->capture();
-    }
-
-    std::string screen() { return pane_->capture(); }
     std::string format(const std::string& f) { return pane_->show(f); }
     void keys(const std::string& key) { pane_->keys({key}); }
     void typeLine(const std::string& line) { pane_->typeLine(line); }
     bool waitFor(const std::function<bool()>& condition) { return Pane::waitFor(condition); }
-    bool waitForText(const std::string& text) { return pane_->waitForText(text); }
-
-    std::unique_ptr<Pane> pane_;
 };
 
 TEST_F(TerminalTest, MenuWorksFromTheKeyboardAndQuitGivesTheTerminalBack) {
