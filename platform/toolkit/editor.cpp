@@ -232,7 +232,10 @@ bool Editor::save() {
         } else {
             names_.remove(backup);
             if (names_.rename(fileName_, backup) != 0) {
-                backup.clear();
+                // An older backup that cannot be replaced (read-only, say): writing now would
+                // lose the previous version without a word, so nothing is written.
+                reportError("Error making backup file");
+                return false;
             }
         }
     }

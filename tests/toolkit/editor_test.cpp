@@ -3,6 +3,7 @@
 // installs answer from lists the test fills, and note what they were asked.
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,20 @@ TEST_F(EditorTest, TypingSavingAndTheBackup) {
     saveAndLeave();
     EXPECT_EQ(pc_.readFile("ROBOT.CV"), "BEGIN\r\n  X := 1;\r\nZZ! := 2;\r\nEND.\r\n");
     EXPECT_EQ(pc_.readFile("ROBOT.BAK"), "BEGIN\r\n  X := 1;\r\nZZY := 2;\r\nEND.\r\n");
+}
+
+TEST_F(EditorTest, ABackupThatCannotBeMadeStopsTheSave) {
+    pc_.writeFile("ROBOT.CV", "saved\r\n");
+    pc_.writeFile("ROBOT.BAK", "older\r\n");
+    std::filesystem::permissions(pc_.driveC() / "ROBOT.BAK", std::filesystem::perms::owner_read);
+    start("ROBOT.CV");
+    pc_.type("new ");
+    pc_.press(Key::F2);
+    EXPECT_EQ(errors_, std::vector<std::string>{"Error making backup file"});
+    EXPECT_EQ(pc_.readFile("ROBOT.CV"), "saved\r\n") << "the previous version stays";
+    EXPECT_EQ(pc_.readFile("ROBOT.BAK"), "older\r\n");
+    EXPECT_EQ(status_, "1:5 modified") << "the text stays to be saved";
+    ctrlK('q');
 }
 
 TEST_F(EditorTest, ANewFileStartsEmptyAndIsWrittenOnLeaving) {
