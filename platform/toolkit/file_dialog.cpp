@@ -290,8 +290,7 @@ bool FileDialog::acceptTyped() {
         return false;
     }
     std::string name = text;
-    if (names_.directoryExists(join(name))) {
-        enterDirectory(name);
+    if (enterDirectory(name)) { // a directory, "..", or a drive's root
         return false;
     }
     // A name without an extension takes the mask's, when the mask has a plain one.

@@ -175,6 +175,15 @@ TEST_F(RobotFilesTest, OpenChoosesFromTheListsWithKeysAndTheMouse) {
     EXPECT_EQ(shown(kDirectoryRow, 18, 44), "C:\\");
     EXPECT_EQ(shown(kFirstListRow, kFileListCol, 15), "A.CV");
     EXPECT_EQ(shell_.text(kNameFieldRow, kNameFieldCol, 4), "*.* ");
+    // A bare ".." and a drive's root are directories too.
+    shell_.pc.type("robots\r");
+    shell_.pc.type("..\r");
+    EXPECT_TRUE(dialogOpen());
+    EXPECT_EQ(shown(kDirectoryRow, 18, 44), "C:\\");
+    shell_.pc.type("robots\r");
+    shell_.pc.type("c:\\\r");
+    EXPECT_TRUE(dialogOpen());
+    EXPECT_EQ(shown(kDirectoryRow, 18, 44), "C:\\");
     shell_.pc.press(Key::Escape);
     shell_.quit();
 }
