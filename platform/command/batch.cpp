@@ -217,7 +217,7 @@ void CommandProcessor::cmdIf(std::string_view arguments) {
             condition = !matches(n, 0).empty();
         } else {
             const Result a = dos_.attributes(n);
-            condition = a && (a.value & 0x18) == 0;
+            condition = (a && (a.value & 0x18) == 0) || isDevice(n);
         }
         command = after;
     } else {

@@ -27,6 +27,11 @@ bool isOff(std::string_view s) {
 
 // "HUNTER.CV" -> "HUNTER   CV "
 std::string listedName(const std::string& name) {
+    if (name == "." || name == "..") {
+        char text[16];
+        std::snprintf(text, sizeof text, "%-12s", name.c_str());
+        return text;
+    }
     const std::size_t dot = name.find('.');
     const std::string base = name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);

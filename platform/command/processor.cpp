@@ -787,7 +787,22 @@ bool CommandProcessor::isDirectory(const std::string& name) {
         return true;
     }
     const Result a = dos_.attributes(name);
-    return a && (a.value & 0x10) != 0;
+    if (a) {
+        return (a.value & 0x10) != 0;
+    }
+    // A root has no attributes, and ".." or "." may lead to one.
+    const auto canonical = dos_.trueName(name);
+    return canonical && canonical->size() == 3 && canonical->ends_with(":\\");
+}
+
+bool CommandProcessor::isDevice(const std::string& name) {
+    const Result opened = dos_.open(name, 0);
+    if (!opened) {
+        return false;
+    }
+    const Result info = dos_.deviceInformation(opened.value);
+    dos_.close(opened.value);
+    return info && (info.value & dos::device_info::kDevice) != 0;
 }
 
 std::vector<Found> CommandProcessor::matches(const std::string& pattern, std::uint8_t attributes) {

@@ -99,6 +99,8 @@ class CommandProcessor {
     // The files that match, each with the directory the pattern gives ("SUB\A.TXT").
     std::vector<std::string> namesMatching(const std::string& pattern);
     bool isDirectory(const std::string& name);
+    // A device such as NUL or CON, which is in every existing directory.
+    bool isDevice(const std::string& name);
     bool hasWildcards(std::string_view name) const;
     // "SUB\*.TXT" -> "SUB\"; "A:X" -> "A:"; "X" -> "".
     static std::string directoryPart(std::string_view name);

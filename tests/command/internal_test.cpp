@@ -87,6 +87,45 @@ TEST_F(Internal, DirWithPatternsAndSwitches) {
     EXPECT_NE(inBattle.find(" Directory of C:\\BATTLE\n"), std::string::npos) << inBattle;
 }
 
+TEST_F(Internal, DotNamesAndRootsNameDirectories) {
+    pc.writeFile("TOP.CV", "t");
+    pc.writeFile("SUB/A.TXT", "alpha");
+    pc.writeFile("SUB/DEEP/D.CV", "d");
+    struct Case {
+        std::vector<std::string> lines; // run in C:\SUB
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"DIR .. /B"}, "RUN.BAT\nSUB\nTOP.CV\n"},
+        {{"DIR . /B"}, "A.TXT\nDEEP\n"},
+        {{"DIR C: /B"}, "A.TXT\nDEEP\n"},
+        {{"DIR \\ /B"}, "RUN.BAT\nSUB\nTOP.CV\n"},
+        {{"DIR C:\\ /B"}, "RUN.BAT\nSUB\nTOP.CV\n"},
+        {{"CD DEEP", "DIR .. /B", "CD .."}, "A.TXT\nDEEP\n"},
+        {{"CD DEEP", "DIR ..\\.. /B", "CD .."}, "RUN.BAT\nSUB\nTOP.CV\n"},
+        {{"COPY A.TXT ..", "DIR ..\\*.TXT /B"}, "        1 file(s) copied\nA.TXT\n"},
+        {{"COPY A.TXT C:\\", "DIR ..\\*.TXT /B"}, "        1 file(s) copied\nA.TXT\n"},
+        {{"COPY DEEP\\D.CV .", "DIR *.CV /B"}, "        1 file(s) copied\nD.CV\n"},
+        {{"CD DEEP", "COPY .. .", "DIR /B", "CD .."}, "        1 file(s) copied\nA.TXT\nD.CV\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{"CD SUB"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        lines.push_back("CD \\");
+        EXPECT_EQ(run(lines), c.expected) << c.lines.front();
+        for (const char* copy : {"A.TXT", "SUB/D.CV", "SUB/DEEP/A.TXT"}) {
+            std::filesystem::remove(pc.driveC() / copy);
+        }
+    }
+    // The long listing shows the dot entries with their names in the name column.
+    const std::string out = withoutStamps(run({"CD SUB", "DIR", "CD \\"}));
+    EXPECT_NE(out.find("\n.            <DIR>     mm-dd-yy  hh:mmx\n"
+                       "..           <DIR>     mm-dd-yy  hh:mmx\n"
+                       "A        TXT         5 mm-dd-yy  hh:mmx\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(Internal, DirectoryCommands) {
     struct Case {
         std::vector<std::string> lines;

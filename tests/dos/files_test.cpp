@@ -165,6 +165,34 @@ TEST_F(DosTest, AttributesAreKeptAndEnforced) {
     }
 }
 
+TEST_F(DosTest, DotNamesHaveTheAttributesOfTheDirectoryTheyLeadTo) {
+    writeHostFile("ROBOTS/ARENA/X.CV", "x");
+    run([&](Process& p) {
+        Caller dos(p);
+        EXPECT_FALSE(dos.withName(0x3B00, "ROBOTS\\ARENA").carry());
+        struct Case {
+            const char* name;
+            bool failed;
+            std::uint16_t ax; // the attributes, or the error
+        };
+        const Case cases[] = {
+            {".", false, attribute::kDirectory},
+            {"..", false, attribute::kDirectory},
+            {"..\\ARENA\\.", false, attribute::kDirectory},
+            {"..\\..", true, 2}, // the root has none
+            {"\\", true, 2},
+            {"C:\\ROBOTS\\..", true, 2},
+            {"..\\NONE\\X.CV", true, 3},
+        };
+        for (const auto& c : cases) {
+            const auto got = outcome(dos.withName(0x4300, c.name));
+            EXPECT_EQ(got.failed, c.failed) << c.name;
+            EXPECT_EQ(got.ax, c.ax) << c.name;
+        }
+        return 0;
+    });
+}
+
 TEST_F(DosTest, FindFirstAndNextListSortedMatchingEntries) {
     writeHostFile("sniper.cv", "12345");
     writeHostFile("HUNTER.CV", "1");
