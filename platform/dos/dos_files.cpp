@@ -29,11 +29,6 @@ bool canWrite(std::uint8_t mode) {
     return (mode & 0x07) != kAccessRead;
 }
 
-std::uint64_t hostSize(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
 } // namespace
 
 Canonical Dos::canonicalRules(bool wildcards) {
@@ -390,7 +385,7 @@ void Dos::writeFile(Registers& r) {
     if (!fileDriveReady(r, *f, true)) {
         return;
     }
-    const std::uint64_t size = hostSize(f->fd);
+    const std::uint64_t size = hostFileSize(f->fd);
     const std::uint64_t room = f->drive->freeBytes();
     if (buffer.empty()) {
         // A write of nothing sets the file's length to the position.
@@ -466,7 +461,7 @@ void Dos::seekFile(Registers& r) {
         base = f->position;
         break;
     case 2:
-        base = f->fd >= 0 ? static_cast<std::int64_t>(hostSize(f->fd)) : 0;
+        base = f->fd >= 0 ? static_cast<std::int64_t>(hostFileSize(f->fd)) : 0;
         break;
     default:
         fail(r, DosError::InvalidFunction);
@@ -555,7 +550,7 @@ void Dos::ioctl(Registers& r) {
         if (f->device != nullptr) {
             r.setAl(f->device->inputReady(machine_) ? 0xFF : 0x00);
         } else {
-            r.setAl(f->position < hostSize(f->fd) ? 0xFF : 0x00);
+            r.setAl(f->position < hostFileSize(f->fd) ? 0xFF : 0x00);
         }
         break;
     case 0x07:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,29 @@ namespace {
 
 // The smallest block a resident program keeps: its PSP.
 constexpr std::uint16_t kMinimumResident = 6;
+
+// The host's null device, for a host program whose standard stream is NUL; opened when first
+// asked for.
+class HostNull {
+  public:
+    HostNull() = default;
+    HostNull(const HostNull&) = delete;
+    HostNull& operator=(const HostNull&) = delete;
+    ~HostNull() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int fd() {
+        if (fd_ < 0) {
+            fd_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        }
+        return fd_;
+    }
+
+  private:
+    int fd_ = -1;
+};
 
 // While a host program runs, the terminal's interrupt and quit keys are for it alone: parent and
 // child share the terminal's foreground process group, so both get the signal. As a shell's
@@ -283,10 +307,49 @@ bool Dos::execHostProgram(Registers& r, const Named& target) {
             program.workingDirectory = std::get<std::filesystem::path>(dir);
         }
     }
+    // The child's standard streams follow handles 0, 1 and 2. It reads and writes the DOS
+    // file's host file through a duplicate that shares its offset: where the child stops is
+    // where the DOS file goes on.
+    struct Stream {
+        OpenFile* file;
+        std::uint64_t size;
+    };
+    std::vector<Stream> streams;
+    HostNull nul;
+    for (std::uint16_t h = 0; h < program.standardStreams.size(); ++h) {
+        OpenFile* f = fileOf(h);
+        if (f == nullptr) {
+            continue;
+        }
+        if (f->fd >= 0) {
+            ::lseek(f->fd, f->position, SEEK_SET);
+            program.standardStreams[h] = f->fd;
+            if (std::none_of(streams.begin(), streams.end(),
+                             [&](const Stream& s) { return s.file == f; })) {
+                streams.push_back({f, hostFileSize(f->fd)});
+            }
+        } else if ((f->deviceInfo & device_info::kNul) != 0) {
+            program.standardStreams[h] = nul.fd();
+        }
+    }
     int exitCode = 0;
     {
         InDosHold outside(*this, -1);
         exitCode = hostPrograms_(program);
+    }
+    for (const auto& [f, sizeBefore] : streams) {
+        const std::uint32_t before = f->position;
+        if (const off_t at = ::lseek(f->fd, 0, SEEK_CUR); at >= 0 && at <= 0xFFFFFFFF) {
+            f->position = static_cast<std::uint32_t>(at);
+        }
+        const std::uint64_t size = hostFileSize(f->fd);
+        if (size != sizeBefore) {
+            f->drive->consumed(static_cast<std::int64_t>(size) -
+                               static_cast<std::int64_t>(sizeBefore));
+        }
+        if (size != sizeBefore || (f->position != before && (f->mode & 0x07) != 0)) {
+            f->written = true;
+        }
     }
     dataArea().setReturnCode(static_cast<std::uint16_t>(exitCode & 0xFF));
     succeed(r);
@@ -310,6 +373,13 @@ int runHostProgram(const HostProgram& program) {
         signals.restore();
         if (!program.workingDirectory.empty() && ::chdir(program.workingDirectory.c_str()) != 0) {
             ::_exit(127);
+        }
+        for (int n = 0; n < 3; ++n) {
+            const int fd = program.standardStreams[static_cast<std::size_t>(n)];
+            // dup2 onto itself would leave close-on-exec set.
+            if (fd >= 0 && (fd == n ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, n)) < 0) {
+                ::_exit(127);
+            }
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -13,6 +13,11 @@ namespace platform::dos {
 
 namespace fs = std::filesystem;
 
+std::uint64_t hostFileSize(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 namespace {
 
 constexpr const char* kAttributeName = "user.DOSATTRIB";

@@ -67,6 +67,9 @@ struct DiskGeometry {
     std::uint8_t media = 0xF8;
 };
 
+// The size of an open host file (0 when it cannot be told).
+std::uint64_t hostFileSize(int fd);
+
 class HostDrive {
   public:
     explicit HostDrive(DriveConfig config);

@@ -3,6 +3,8 @@
 // name in any existing directory, gives them a memory block with a PSP and an environment, and
 // runs the entry on the host stack with the program's own registers as the machine's context.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,10 +82,20 @@ struct HostProgram {
     std::filesystem::path path;
     std::vector<std::string> arguments;     // the command tail split at blanks
     std::filesystem::path workingDirectory; // the host directory of the DOS current directory
+    // Host descriptors for the child's standard input, output and error, where the parent's
+    // handles 0, 1 and 2 lead to a host file (positioned where the child is to go on) or to
+    // NUL; -1 where they are the console: the child has the host's own, the terminal.
+    std::array<int, 3> standardStreams{-1, -1, -1};
+
+    bool redirected() const {
+        return std::any_of(standardStreams.begin(), standardStreams.end(),
+                           [](int fd) { return fd >= 0; });
+    }
 };
 // Runs a host program and returns its exit code. The default runs it as a child process with
-// the host's standard input, output and environment and waits for it; a terminal front end
-// wraps it to hand the terminal over and take it back.
+// the host's environment, the standard streams the program gives and, for the rest, the host's
+// own, and waits for it; a terminal front end wraps it to hand the terminal over and take it
+// back.
 using HostProgramRunner = std::function<int(const HostProgram&)>;
 int runHostProgram(const HostProgram& program);
 

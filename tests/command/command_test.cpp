@@ -184,6 +184,37 @@ TEST_F(CommandTest, RedirectionAndPipes) {
     EXPECT_FALSE(pc.fileExists("%PIPE2.$$$"));
 }
 
+TEST_F(CommandTest, HostProgramsAreRedirectedAndPipedToo) {
+    // SHOW READ reads a line and says what it got; SHOW words says them.
+    const auto show = pc.driveC() / "SHOW";
+    std::ofstream(show) << "#!/bin/sh\n"
+                        << "if [ \"$1\" = READ ]; then read line; echo \"got $line\"; "
+                        << "else echo \"$*\"; fi\n";
+    std::filesystem::permissions(show, std::filesystem::perms::owner_all);
+    pc.writeFile("A.TXT", "alpha\n");
+    struct Case {
+        std::vector<std::string> lines;
+        std::string out; // what OUT.TXT holds afterwards
+    };
+    const Case cases[] = {
+        {{"SHOW hello > OUT.TXT"}, "hello\n"},
+        {{"SHOW one > OUT.TXT", "SHOW two >> OUT.TXT", "ECHO three>>OUT.TXT"},
+         "one\ntwo\nthree\r\n"},
+        {{"SHOW READ < A.TXT > OUT.TXT"}, "got alpha\n"},
+        {{"ECHO piped| SHOW READ > OUT.TXT"}, "got piped\r\n"},
+        {{"SHOW hosted | SHOW READ > OUT.TXT"}, "got hosted\n"},
+        {{"TYPE A.TXT | SHOW READ | SHOW READ > OUT.TXT"}, "got got alpha\n"},
+        {{"SHOW nothing > NUL", "ECHO only>OUT.TXT"}, "only\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{"@ECHO OFF"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        writeBatch("RUN.BAT", lines);
+        EXPECT_EQ(runC("RUN"), "") << c.lines.front();
+        EXPECT_EQ(pc.readFile("OUT.TXT"), c.out) << c.lines.front();
+    }
+}
+
 TEST_F(CommandTest, DateAndTimeAreShownAndAsked) {
     startInteractive();
     pc.type("date\r");

@@ -155,6 +155,33 @@ class Caller {
         return s;
     }
     FarPtr buffer(std::uint16_t offset = 0x1000) { return {process_.imageSegment(), offset}; }
+    // EXEC (4B00h) of `name` with `tail` as its command tail and no FCBs; the parameter block
+    // and the tail are at 200h-2FFh of the image.
+    Registers exec(std::string_view name, std::string_view tail = {}) {
+        Memory& m = process_.machine().memory();
+        const FarPtr block = buffer(0x200);
+        const FarPtr text = buffer(0x210);
+        m.fill(block.linear(), 14, 0);
+        m.writeFar(block + 2, text);
+        m.write8(text, static_cast<std::uint8_t>(tail.size()));
+        m.write(text.linear() + 1,
+                std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size()));
+        m.write8(text + static_cast<std::uint16_t>(1 + tail.size()), '\r');
+        return withName(0x4B00, name, [&](Registers& r) {
+            r.es = block.segment;
+            r.bx = block.offset;
+        });
+    }
+    // Writes `text` to the handle (40h) through the buffer at 100h.
+    Registers write(std::uint16_t handle, std::string_view text) {
+        const FarPtr data = put(text, 0x100);
+        return call(0x4000, [&](Registers& r) {
+            r.bx = handle;
+            r.cx = static_cast<std::uint16_t>(text.size());
+            r.ds = data.segment;
+            r.dx = data.offset;
+        });
+    }
     // Gives back the memory beyond the first 68 KiB, as a program does before it starts others.
     void keepOnlyWhatIsNeeded() {
         call(0x4A00, [&](Registers& r) {

@@ -362,22 +362,58 @@ TEST_F(DosTest, HostProgramsRunWithTheirArgumentsInTheCurrentDirectory) {
         Caller dos(p);
         dos.keepOnlyWhatIsNeeded();
         EXPECT_FALSE(dos.withName(0x3B00, "ROBOTS").carry());
-        auto exec = [&](const char* name, const char* tail) {
-            const FarPtr text = dos.put(tail, 0x200);
-            const FarPtr block{p.imageSegment(), 0x300};
-            p.machine().memory().fill(block.linear(), 14, 0);
-            p.machine().memory().writeFar(block + 2, text);
-            return dos.withName(0x4B00, name, [&](Registers& r) {
-                r.es = block.segment;
-                r.bx = block.offset;
-            });
-        };
-        EXPECT_FALSE(exec("battle", "\x10 HUNTER  SNIPER\r").carry());
+        EXPECT_FALSE(dos.exec("battle", " HUNTER  SNIPER").carry());
         EXPECT_EQ(dos.call(0x4D00).ax, 7);
-        EXPECT_EQ(exec("PLAIN.TXT", "\x00\r").ax, 2);
+        EXPECT_EQ(dos.exec("PLAIN.TXT").ax, 2);
         return 0;
     });
     EXPECT_EQ(readHostFile("ROBOTS/ARGS.TXT"), "HUNTER SNIPER\n");
+}
+
+// Handles 0, 1 and 2 that lead to files give the host program those files, from where the DOS
+// files stand; afterwards the DOS files go on from where the program stopped.
+TEST_F(DosTest, HostProgramsReadAndWriteWhereTheStandardHandlesLead) {
+    writeHostFile("FILTER", "#!/bin/sh\nread first\necho \"got $first\"\ncat\n"
+                            "readlink /proc/self/fd/2 > ERR.TXT\necho oops >&2\n");
+    std::filesystem::permissions(directory.path() / "FILTER", std::filesystem::perms::owner_all);
+    writeHostFile("IN.TXT", "skip\nline one\nline two\n");
+    writeHostFile("OUT.TXT", "kept ");
+    run([&](Process& p) {
+        Caller dos(p);
+        dos.keepOnlyWhatIsNeeded();
+        // Opens the name and makes the handle `standard` lead to it.
+        auto redirect = [&](std::uint16_t standard, const char* name, std::uint8_t mode) {
+            const Registers opened = dos.withName(static_cast<std::uint16_t>(0x3D00 | mode), name);
+            EXPECT_FALSE(opened.carry()) << name;
+            dos.call(0x4600, [&](Registers& r) {
+                r.bx = opened.ax;
+                r.cx = standard;
+            });
+            dos.call(0x3E00, [&](Registers& r) { r.bx = opened.ax; });
+        };
+        auto seek = [&](std::uint16_t handle, std::uint8_t origin, std::uint16_t offset) {
+            const Registers r =
+                dos.call(static_cast<std::uint16_t>(0x4200 | origin), [&](Registers& x) {
+                    x.bx = handle;
+                    x.cx = 0;
+                    x.dx = offset;
+                });
+            return static_cast<std::uint32_t>(r.dx << 16 | r.ax);
+        };
+        redirect(0, "IN.TXT", 0);
+        seek(0, 0, 5); // past "skip"
+        redirect(1, "OUT.TXT", 1);
+        seek(1, 2, 0); // appending
+        redirect(2, "NUL", 2);
+        EXPECT_FALSE(dos.exec("FILTER").carry());
+        EXPECT_EQ(seek(0, 1, 0), 23u) << "the program read the rest";
+        EXPECT_EQ(seek(1, 1, 0), 27u) << "the program wrote after what was there";
+        EXPECT_EQ(dos.write(1, "!").ax, 1);
+        return 0;
+    });
+    EXPECT_EQ(readHostFile("OUT.TXT"), "kept got line one\nline two\n!");
+    EXPECT_EQ(readHostFile("ERR.TXT"), "/dev/null\n");
+    EXPECT_EQ(output.text, "") << "nothing went to the console";
 }
 
 TEST_F(DosTest, AFrontEndCanTakeOverHostPrograms) {
@@ -394,14 +430,7 @@ TEST_F(DosTest, AFrontEndCanTakeOverHostPrograms) {
     run([&](Process& p) {
         Caller dos(p);
         dos.keepOnlyWhatIsNeeded();
-        const FarPtr block{p.imageSegment(), 0x300};
-        p.machine().memory().fill(block.linear(), 14, 0);
-        EXPECT_FALSE(dos.withName(0x4B00, "C:\\BATTLE",
-                                  [&](Registers& r) {
-                                      r.es = block.segment;
-                                      r.bx = block.offset;
-                                  })
-                         .carry());
+        EXPECT_FALSE(dos.exec("C:\\BATTLE").carry());
         EXPECT_EQ(dos.call(0x4D00).al(), 3);
         return 0;
     });
