@@ -274,6 +274,18 @@ void CommandProcessor::step() {
                 print(prompt());
             }
             echoedBatchLine_ = false;
+            if (standardInputEnded()) {
+                // Commands came from a file and it has no more: a permanent shell goes on at
+                // the console, another one ends as at EXIT.
+                if (!permanent_) {
+                    exit_ = true;
+                    return;
+                }
+                if (const Result console = dos_.open("CON", 2)) {
+                    dos_.forceDuplicate(console.value, handle::kInput);
+                    dos_.close(console.value);
+                }
+            }
             line = dos_.readLine();
             print("\r\n");
         }
@@ -296,10 +308,47 @@ void CommandProcessor::interrupted() {
     }
 }
 
+bool CommandProcessor::standardInputIsConsole() {
+    constexpr std::uint16_t kConsole = dos::device_info::kDevice | dos::device_info::kConsoleInput;
+    const Result info = dos_.deviceInformation(handle::kInput);
+    return !info || (info.value & kConsole) == kConsole;
+}
+
+bool CommandProcessor::standardInputEnded() {
+    if (standardInputIsConsole()) {
+        return false;
+    }
+    const Registers status = dos_.call(0x4406, [](Registers& r) { r.bx = handle::kInput; });
+    return !status.carry() && status.al() == 0x00;
+}
+
+std::uint8_t CommandProcessor::consoleKey() {
+    auto key = [&] { return dos_.call(0x0700).al(); };
+    if (standardInputIsConsole()) {
+        return key();
+    }
+    const Result console = dos_.open("CON", 0);
+    const Result saved = dos_.duplicate(handle::kInput);
+    if (!console || !saved) {
+        for (const Result& r : {console, saved}) {
+            if (r) {
+                dos_.close(r.value);
+            }
+        }
+        return key();
+    }
+    dos_.forceDuplicate(console.value, handle::kInput);
+    const std::uint8_t k = key();
+    dos_.forceDuplicate(saved.value, handle::kInput);
+    dos_.close(saved.value);
+    dos_.close(console.value);
+    return k;
+}
+
 void CommandProcessor::askTerminateBatch() {
     while (true) {
         dos_.write(handle::kError, "Terminate batch job (Y/N)?");
-        const char key = static_cast<char>(dos::upperCase(dos_.call(0x0700).al()));
+        const char key = static_cast<char>(dos::upperCase(consoleKey()));
         if (key == 'Y' || key == 'N') {
             dos_.write(handle::kError, std::string(1, key) + "\r\n");
             terminateBatch_ = terminateBatch_ || key == 'Y';

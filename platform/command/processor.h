@@ -66,6 +66,11 @@ class CommandProcessor {
     bool programExists(const std::string& candidate);
     const InternalCommand* internalCommand(std::string_view name) const;
     void askTerminateBatch();
+    bool standardInputIsConsole();
+    // Handle 0 leads to a file (or device) that has nothing more to give.
+    bool standardInputEnded();
+    // A key read at the console (07h) even while handle 0 leads elsewhere.
+    std::uint8_t consoleKey();
     void interrupted();
 
     // --- output ---

@@ -52,6 +52,8 @@ class Dos::ConsoleDevice : public CharacterDevice {
 
 namespace {
 
+constexpr std::uint8_t kEndOfFileCharacter = 0x1A;
+
 std::int64_t secondsOf(const DosDateTime& t) {
     std::tm fields{};
     fields.tm_year = t.year - 1900;
@@ -552,13 +554,68 @@ std::string Dos::readConsoleLine(Registers& r, std::size_t max) {
     }
 }
 
+Dos::OpenFile* Dos::redirectedInput() {
+    // A critical error is answered at the console, whatever handle 0 is.
+    if (dataArea().criticalError() != 0) {
+        return nullptr;
+    }
+    OpenFile* f = fileOf(0);
+    if (f == nullptr ||
+        (f->device != nullptr && (f->deviceInfo & device_info::kConsoleInput) != 0)) {
+        return nullptr;
+    }
+    return f;
+}
+
+std::optional<std::uint8_t> Dos::readInputByte(OpenFile& input) {
+    std::uint8_t byte = 0;
+    if (input.device != nullptr) {
+        if (input.device->read(machine_, std::span(&byte, 1)) != 1) {
+            return std::nullopt;
+        }
+        return byte;
+    }
+    // A file opened only for writing gives nothing to read.
+    if (!canRead(input.mode) || ::pread(input.fd, &byte, 1, input.position) != 1) {
+        return std::nullopt;
+    }
+    ++input.position;
+    return byte;
+}
+
+std::string Dos::readInputLine(OpenFile& input, std::size_t max) {
+    std::string line;
+    while (const auto byte = readInputByte(input)) {
+        if (*byte == '\n') {
+            break;
+        }
+        if (*byte == '\r') {
+            if (input.device == nullptr) {
+                const std::uint32_t at = input.position;
+                if (readInputByte(input) != std::optional<std::uint8_t>('\n')) {
+                    input.position = at;
+                }
+            }
+            break;
+        }
+        if (line.size() < max) {
+            line.push_back(static_cast<char>(*byte));
+        }
+    }
+    // Echoed as if typed.
+    echo(line + "\r");
+    return line;
+}
+
 void Dos::readLine(Registers& r, FarPtr buffer) {
     Memory& m = machine_.memory();
     const std::uint8_t size = m.read8(buffer);
     if (size == 0) {
         return;
     }
-    const std::string line = readConsoleLine(r, size - 1u);
+    OpenFile* input = redirectedInput();
+    const std::string line =
+        input != nullptr ? readInputLine(*input, size - 1u) : readConsoleLine(r, size - 1u);
     for (std::size_t i = 0; i < line.size(); ++i) {
         m.write8(buffer + static_cast<std::uint16_t>(2 + i), static_cast<std::uint8_t>(line[i]));
     }
@@ -568,6 +625,29 @@ void Dos::readLine(Registers& r, FarPtr buffer) {
 
 void Dos::consoleFunction(Registers& r) {
     Memory& m = machine_.memory();
+    // With handle 0 redirected, the input functions read it; at its end they give Ctrl-Z, the
+    // end-of-file character, and status says nothing is ready.
+    if (OpenFile* input = redirectedInput()) {
+        const std::uint8_t function = r.ah();
+        if (function == 0x01 || function == 0x07 || function == 0x08 ||
+            (function == 0x06 && r.dl() == 0xFF)) {
+            const std::uint8_t ch = readInputByte(*input).value_or(kEndOfFileCharacter);
+            if (function == 0x01) {
+                writeConsole(std::span(&ch, 1));
+            }
+            r.setAl(ch);
+            r.setZero(false);
+            return;
+        }
+        if (function == 0x0B) {
+            const bool ready =
+                input->device != nullptr
+                    ? input->device->inputReady(machine_)
+                    : canRead(input->mode) && input->position < hostFileSize(input->fd);
+            r.setAl(ready ? 0xFF : 0x00);
+            return;
+        }
+    }
     switch (r.ah()) {
     case 0x01: {
         const std::uint8_t ch = readCharacter(r, true);

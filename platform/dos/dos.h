@@ -118,6 +118,11 @@ class Dos {
   private:
     // Bit 7 of an open mode: the file is not inherited by child programs.
     static constexpr std::uint8_t kNotInherited = 0x80;
+    // Bits 0-2: the access.
+    static constexpr std::uint8_t kAccessRead = 0;
+    static constexpr std::uint8_t kAccessWrite = 1;
+    static constexpr bool canRead(std::uint8_t mode) { return (mode & 0x07) != kAccessWrite; }
+    static constexpr bool canWrite(std::uint8_t mode) { return (mode & 0x07) != kAccessRead; }
 
     // An open file or device; handles of programs refer to it by its number.
     struct OpenFile {
@@ -175,6 +180,14 @@ class Dos {
     void writeConsole(std::span<const std::uint8_t> bytes);
     void readLine(Registers& r, FarPtr buffer);
     std::string readConsoleLine(Registers& r, std::size_t max);
+    // The open file behind handle 0 when it is not the console: the console input functions
+    // read it instead of the keyboard.
+    OpenFile* redirectedInput();
+    // The next byte of redirected input; nothing at its end.
+    std::optional<std::uint8_t> readInputByte(OpenFile& input);
+    // A line of redirected input, up to a CR (and the LF after it), an LF or the end; what does
+    // not fit in `max` is passed over.
+    std::string readInputLine(OpenFile& input, std::size_t max);
     void breakPressed(Registers& r);
     // Acts on a Ctrl-Break that came in meanwhile.
     void checkBreak(Registers& r);

@@ -16,18 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint8_t kAccessRead = 0;
-constexpr std::uint8_t kAccessWrite = 1;
 constexpr std::uint8_t kAccessReadWrite = 2;
 constexpr std::uint8_t kCriticalNotReady = 0x02;
-
-bool canRead(std::uint8_t mode) {
-    return (mode & 0x07) != kAccessWrite;
-}
-
-bool canWrite(std::uint8_t mode) {
-    return (mode & 0x07) != kAccessRead;
-}
 
 } // namespace
 

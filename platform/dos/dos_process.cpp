@@ -347,7 +347,7 @@ bool Dos::execHostProgram(Registers& r, const Named& target) {
             f->drive->consumed(static_cast<std::int64_t>(size) -
                                static_cast<std::int64_t>(sizeBefore));
         }
-        if (size != sizeBefore || (f->position != before && (f->mode & 0x07) != 0)) {
+        if (size != sizeBefore || (f->position != before && canWrite(f->mode))) {
             f->written = true;
         }
     }

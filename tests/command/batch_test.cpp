@@ -188,5 +188,58 @@ TEST_F(Batches, CtrlCInAProgramOfABatchEndsTheProgramAndAsks) {
     EXPECT_EQ(pc.output(), "^C\nTerminate batch job (Y/N)?N\nafter\n");
 }
 
+TEST_F(Batches, TheQuestionWhetherToEndTheBatchIsAskedAtTheConsole) {
+    pc.install("WAITBRK.EXE", [](dos::Process& p) {
+        call(p, 0x16, 0x0000); // a key at the BIOS: Ctrl-Break comes in meanwhile
+        call(p, 0x21, 0x0B00); // DOS acts on it here
+        print(p, "goes on\r\n");
+        return 0;
+    });
+    pc.writeFile("Y.IN", "y\r\n");
+    writeBatch("RUN.BAT", {"@ECHO OFF", "WAITBRK < Y.IN", "ECHO after"});
+    pc.start("COMMAND.COM", "/C RUN");
+    pc.press(bios::KeyPress{bios::scan::kScrollLock, false, bios::modifier::kCtrl});
+    ASSERT_TRUE(pc.running()) << "the answer is not taken from Y.IN";
+    EXPECT_EQ(pc.output(), "^C\nTerminate batch job (Y/N)?");
+    pc.type("n");
+    ASSERT_TRUE(pc.ended());
+    EXPECT_EQ(pc.output(), "^C\nTerminate batch job (Y/N)?N\nafter\n");
+}
+
+TEST_F(Batches, AnswersAreReadFromStandardInput) {
+    pc.writeFile("Y.IN", "y\r\n");
+    pc.writeFile("N.IN", "n\r\n");
+    pc.writeFile("EMPTY.IN", "");
+    struct Case {
+        std::vector<std::string> lines;
+        std::string expected;
+        bool deleted; // SAVE\A.TXT
+    };
+    const std::string sure = "All files in directory will be deleted!\nAre you sure (Y/N)?";
+    const Case cases[] = {
+        {{"DEL SAVE\\*.* < Y.IN"}, sure + "y\r\n", true},
+        {{"ECHO Y| DEL SAVE\\*.*"}, sure + "Y\r\n", true},
+        {{"DEL SAVE < N.IN"}, sure + "n\r\n", false},
+        {{"DEL SAVE < EMPTY.IN"}, sure + "\r\n", false},
+        {{"PAUSE < N.IN", "ECHO next"}, "Press any key to continue . . .\nnext\n", false},
+        {{"PAUSE < EMPTY.IN", "ECHO next"}, "Press any key to continue . . .\nnext\n", false},
+    };
+    for (const auto& c : cases) {
+        pc.writeFile("SAVE/A.TXT", "a");
+        std::vector<std::string> lines{"@ECHO OFF"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        writeBatch("RUN.BAT", lines);
+        EXPECT_EQ(runC("RUN"), c.expected) << c.lines.front();
+        EXPECT_EQ(!pc.fileExists("SAVE/A.TXT"), c.deleted) << c.lines.front();
+    }
+}
+
+TEST_F(Batches, ACommandProcessorReadsItsCommandsFromStandardInputToTheEnd) {
+    pc.writeFile("CMDS.TXT", "ECHO from the file\r\nSET FROM=file\r\n");
+    const std::string out = runC("COMMAND < CMDS.TXT");
+    EXPECT_NE(out.find("from the file\n"), std::string::npos) << out;
+    EXPECT_TRUE(pc.ended()) << "the end of the file ends it";
+}
+
 } // namespace
 } // namespace platform::command::testing

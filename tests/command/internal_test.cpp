@@ -186,7 +186,12 @@ TEST_F(Internal, DeletingEverythingAsksFirst) {
     EXPECT_TRUE(pc.fileExists("SAVE/A.TXT"));
     pc.type("del save\\*.*\ry\r");
     EXPECT_FALSE(pc.fileExists("SAVE/A.TXT"));
+    // An answer from a pipe: the next command typed is a command again.
+    pc.writeFile("SAVE/B.TXT", "b");
+    pc.type("echo y| del save\r");
+    EXPECT_FALSE(pc.fileExists("SAVE/B.TXT"));
     pc.type("exit\r");
+    EXPECT_TRUE(pc.ended());
 }
 
 TEST_F(Internal, EnvironmentCommands) {

@@ -88,6 +88,48 @@ TEST_F(DosTest, CharacterInputFunctions) {
     EXPECT_EQ(output.text, "a");
 }
 
+// With handle 0 redirected, the console input functions read it, not the keyboard (the test
+// keyboard has no keys: reading it would stop the machine).
+TEST_F(DosTest, TheConsoleInputFunctionsReadARedirectedStandardInput) {
+    writeHostFile("IN.TXT", "ab\r\nline two\nrest");
+    run([&](Process& p) {
+        Caller dos(p);
+        dos.redirect(0, "IN.TXT", 0);
+        struct Step {
+            std::uint16_t ax;       // 0Ah: a line into a buffer of `expected` bytes
+            std::uint16_t expected; // AL (or the line's length)
+            const char* line = "";
+        };
+        const Step steps[] = {
+            {0x0B00, 0xFF},           {0x0100, 'a'},    {0x0800, 'b'},
+            {0x0A00, 10, ""}, // the CR LF after "ab"
+            {0x0A00, 10, "line two"}, {0x0700, 'r'},    {0x06FF, 'e'},
+            {0x0A00, 2, "s"},                         // what does not fit is passed over
+            {0x0B00, 0x00},           {0x0800, 0x1A}, // at the end: Ctrl-Z
+            {0x0100, 0x1A},           {0x0A00, 10, ""},
+        };
+        for (const auto& s : steps) {
+            if (s.ax == 0x0A00) {
+                EXPECT_EQ(dos.readLine(static_cast<std::uint8_t>(s.expected)), s.line);
+                continue;
+            }
+            const Registers r = dos.call(s.ax, [&](Registers& x) { x.setDl(s.ax & 0xFF); });
+            EXPECT_EQ(r.al(), s.expected) << std::hex << s.ax;
+            if (s.ax == 0x06FF) {
+                EXPECT_FALSE(r.zero());
+            }
+        }
+        // NUL gives nothing; the console itself is the keyboard again.
+        dos.redirect(0, "NUL", 0);
+        EXPECT_EQ(dos.call(0x0800).al(), 0x1A);
+        dos.redirect(0, "CON", 0);
+        type("k");
+        EXPECT_EQ(dos.call(0x0800).al(), 'k');
+        return 0;
+    });
+    EXPECT_EQ(output.text, "a\rline two\rs\r\x1A\r");
+}
+
 TEST_F(DosTest, CtrlCAtTheConsoleEndsTheProgram) {
     typeKey(0x03, 0x2E);
     bool after = false;

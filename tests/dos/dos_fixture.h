@@ -172,6 +172,31 @@ class Caller {
             r.bx = block.offset;
         });
     }
+    // Opens `name` (3Dh with `mode`) and makes the standard handle lead to it instead.
+    void redirect(std::uint16_t standard, std::string_view name, std::uint8_t mode) {
+        const Registers opened = withName(static_cast<std::uint16_t>(0x3D00 | mode), name);
+        EXPECT_FALSE(opened.carry()) << name;
+        call(0x4600, [&](Registers& r) {
+            r.bx = opened.ax;
+            r.cx = standard;
+        });
+        call(0x3E00, [&](Registers& r) { r.bx = opened.ax; });
+    }
+    // Function 0Ah into a buffer at 1000h for up to `size` bytes (with the CR); the line read.
+    // `recall`: the line the buffer holds from before, which the editing keys may recall.
+    std::string readLine(std::uint8_t size, std::string_view recall = {}) {
+        Memory& m = process_.machine().memory();
+        const FarPtr at = buffer();
+        m.write8(at, size);
+        m.write8(at + 1, static_cast<std::uint8_t>(recall.size()));
+        writeAsciiz(m, at + 2, recall);
+        m.write8(at + static_cast<std::uint16_t>(2 + recall.size()), '\r');
+        call(0x0A00, [&](Registers& r) {
+            r.ds = at.segment;
+            r.dx = at.offset;
+        });
+        return text(at + 2, m.read8(at + 1));
+    }
     // Writes `text` to the handle (40h) through the buffer at 100h.
     Registers write(std::uint16_t handle, std::string_view text) {
         const FarPtr data = put(text, 0x100);

@@ -381,16 +381,6 @@ TEST_F(DosTest, HostProgramsReadAndWriteWhereTheStandardHandlesLead) {
     run([&](Process& p) {
         Caller dos(p);
         dos.keepOnlyWhatIsNeeded();
-        // Opens the name and makes the handle `standard` lead to it.
-        auto redirect = [&](std::uint16_t standard, const char* name, std::uint8_t mode) {
-            const Registers opened = dos.withName(static_cast<std::uint16_t>(0x3D00 | mode), name);
-            EXPECT_FALSE(opened.carry()) << name;
-            dos.call(0x4600, [&](Registers& r) {
-                r.bx = opened.ax;
-                r.cx = standard;
-            });
-            dos.call(0x3E00, [&](Registers& r) { r.bx = opened.ax; });
-        };
         auto seek = [&](std::uint16_t handle, std::uint8_t origin, std::uint16_t offset) {
             const Registers r =
                 dos.call(static_cast<std::uint16_t>(0x4200 | origin), [&](Registers& x) {
@@ -400,11 +390,11 @@ TEST_F(DosTest, HostProgramsReadAndWriteWhereTheStandardHandlesLead) {
                 });
             return static_cast<std::uint32_t>(r.dx << 16 | r.ax);
         };
-        redirect(0, "IN.TXT", 0);
+        dos.redirect(0, "IN.TXT", 0);
         seek(0, 0, 5); // past "skip"
-        redirect(1, "OUT.TXT", 1);
+        dos.redirect(1, "OUT.TXT", 1);
         seek(1, 2, 0); // appending
-        redirect(2, "NUL", 2);
+        dos.redirect(2, "NUL", 2);
         EXPECT_FALSE(dos.exec("FILTER").carry());
         EXPECT_EQ(seek(0, 1, 0), 23u) << "the program read the rest";
         EXPECT_EQ(seek(1, 1, 0), 27u) << "the program wrote after what was there";
