@@ -15,7 +15,9 @@ Result outcome(const Registers& r) {
 
 } // namespace
 
-DosCalls::DosCalls(dos::Process& process) : process_(process) {}
+DosCalls::DosCalls(dos::Process& process) : process_(process) {
+    memory().write8(at(kLine) + 1, 0); // no line to recall yet
+}
 
 Registers DosCalls::call(std::uint16_t ax, const std::function<void(Registers&)>& set) {
     // From the innermost context: inside the command processor's own handlers that is the
@@ -85,8 +87,8 @@ std::optional<std::string> DosCalls::read(std::uint16_t h, std::uint16_t count) 
 }
 
 std::string DosCalls::readLine() {
+    // The line before stays in the buffer: the editing keys recall it.
     memory().write8(at(kLine), kLineBytes);
-    memory().write8(at(kLine) + 1, 0);
     call(0x0A00, [&](Registers& r) {
         r.ds = at(kLine).segment;
         r.dx = kLine;

@@ -67,7 +67,8 @@ class DosCalls {
     void write(std::uint16_t h, std::string_view text);
     // Reads up to `count` bytes (at most the buffer's size); empty at the end.
     std::optional<std::string> read(std::uint16_t h, std::uint16_t count);
-    // A line typed at the console (function 0Ah), without its CR.
+    // A line typed at the console (function 0Ah), without its CR. F1 and F3 recall the line
+    // read before.
     std::string readLine();
     // A key through function 08h (Ctrl-C honoured); extended keys come as 0 and then the scan.
     std::uint8_t readKey();

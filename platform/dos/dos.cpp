@@ -521,12 +521,21 @@ void Dos::breakPressed(Registers& r) {
     }
 }
 
-std::string Dos::readConsoleLine(Registers& r, std::size_t max) {
+std::string Dos::readConsoleLine(Registers& r, std::size_t max, std::string_view recall) {
+    constexpr std::uint8_t kF1 = 0x3B;
+    constexpr std::uint8_t kF3 = 0x3D;
     std::string line;
     while (true) {
         const std::uint8_t ch = readCharacter(r, true);
         if (ch == 0) {
-            readCharacter(r, false); // an extended key: no editing keys are supported
+            // An extended key. What is typed takes the place of the recalled line's characters,
+            // so the copy goes on from the length of the line.
+            const std::uint8_t scan = readCharacter(r, false);
+            std::size_t copy = scan == kF1 ? 1 : scan == kF3 ? recall.size() : 0;
+            for (; copy > 0 && line.size() < recall.size() && line.size() < max; --copy) {
+                line.push_back(recall[line.size()]);
+                echo(std::string_view(&line.back(), 1));
+            }
             continue;
         }
         if (ch == '\r') {
@@ -613,9 +622,15 @@ void Dos::readLine(Registers& r, FarPtr buffer) {
     if (size == 0) {
         return;
     }
+    // The caller may leave the line before in the buffer, its length in the second byte.
+    const std::uint8_t before = m.read8(buffer + 1);
+    std::string recall;
+    for (std::uint16_t i = 0; before < size && i < before; ++i) {
+        recall.push_back(static_cast<char>(m.read8(buffer + static_cast<std::uint16_t>(2 + i))));
+    }
     OpenFile* input = redirectedInput();
     const std::string line =
-        input != nullptr ? readInputLine(*input, size - 1u) : readConsoleLine(r, size - 1u);
+        input != nullptr ? readInputLine(*input, size - 1u) : readConsoleLine(r, size - 1u, recall);
     for (std::size_t i = 0; i < line.size(); ++i) {
         m.write8(buffer + static_cast<std::uint16_t>(2 + i), static_cast<std::uint8_t>(line[i]));
     }

@@ -179,7 +179,9 @@ class Dos {
     void echo(std::string_view text);
     void writeConsole(std::span<const std::uint8_t> bytes);
     void readLine(Registers& r, FarPtr buffer);
-    std::string readConsoleLine(Registers& r, std::size_t max);
+    // A line typed at the keyboard; F1 copies a character of `recall`, the line before, and F3
+    // the rest of it.
+    std::string readConsoleLine(Registers& r, std::size_t max, std::string_view recall = {});
     // The open file behind handle 0 when it is not the console: the console input functions
     // read it instead of the keyboard.
     OpenFile* redirectedInput();

@@ -59,6 +59,17 @@ TEST_F(CommandTest, AnInteractiveSession) {
     EXPECT_EQ(pc.exitCode(), 0);
 }
 
+TEST_F(CommandTest, F3AtThePromptRecallsTheCommandBefore) {
+    startInteractive();
+    pc.type("echo again\r");
+    pc.press(bios::KeyPress{bios::scan::kF1 + 2}); // F3
+    pc.type("\r");
+    EXPECT_EQ(pc.row(2).substr(0, 14), "C:\\>echo again");
+    EXPECT_EQ(pc.row(3).substr(0, 6), "again ");
+    pc.type("exit\r");
+    ASSERT_TRUE(pc.ended());
+}
+
 TEST_F(CommandTest, ThePermanentShellRunsAutoexecAndStays) {
     writeBatch("AUTOEXEC.BAT", {"@ECHO OFF", "PROMPT $N$G", "ECHO started"});
     startInteractive("/P");

@@ -31,13 +31,14 @@ TEST_F(DosTest, ProgramOutputReachesTheConsole) {
 TEST_F(DosTest, LineInputEditsAndEchoes) {
     type("dirx");
     typeKey(0x08, 0x0E); // Backspace
-    typeKey(0x00, 0x3B); // F1: not an editing key here
+    typeKey(0x00, 0x3B); // F1, with no line before to copy from
     type(" c:\r");
     std::string line;
     run([&](Process& p) {
         Caller dos(p);
         const FarPtr buffer = dos.buffer();
         p.machine().memory().write8(buffer, 20);
+        p.machine().memory().write8(buffer + 1, 0);
         dos.call(0x0A00, [&](Registers& r) {
             r.ds = buffer.segment;
             r.dx = buffer.offset;
@@ -48,6 +49,54 @@ TEST_F(DosTest, LineInputEditsAndEchoes) {
     });
     EXPECT_EQ(line, "dir c:\r");
     EXPECT_EQ(output.text, "dirx\b \b c:\r");
+}
+
+// F1 and F3 recall the line the buffer held before, from where the typing has come to.
+TEST_F(DosTest, LineInputRecallsTheLineBefore) {
+    struct Case {
+        const char* name;
+        std::uint8_t size;
+        std::string recall;
+        std::vector<std::uint16_t> keys; // BIOS key codes: scan << 8 | character
+        std::string line;
+    };
+    constexpr std::uint16_t kF1 = 0x3B00;
+    constexpr std::uint16_t kF3 = 0x3D00;
+    constexpr std::uint16_t kBackspace = 0x0E08;
+    auto typed = [](std::string_view text) {
+        std::vector<std::uint16_t> keys;
+        for (const char c : text) {
+            keys.push_back(static_cast<std::uint8_t>(c));
+        }
+        return keys;
+    };
+    auto plus = [](std::vector<std::uint16_t> a, const std::vector<std::uint16_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"F3 recalls all", 20, "dir c:", {kF3, '\r'}, "dir c:"},
+        {"typing takes the place of recalled characters", 20,
+         "dir c:", plus(typed("x"), {kF3, '\r'}), "xir c:"},
+        {"F1 copies one", 20, "dir c:", plus({kF1, kF1}, plus(typed("X"), {kF3, '\r'})), "diX c:"},
+        {"backspace goes back in the line before too",
+         20,
+         "dir c:",
+         {kF3, kBackspace, kBackspace, kF1, '\r'},
+         "dir c"},
+        {"past the end of the line before, nothing", 20, "ab", {kF3, kF1, 'c', '\r'}, "abc"},
+        {"nothing to recall", 20, "", {kF3, kF1, 'a', '\r'}, "a"},
+        {"a line before that does not fit the buffer is none", 4, "dir c:", {kF3, '\r'}, ""},
+    };
+    for (const auto& c : cases) {
+        keys.assign(c.keys.begin(), c.keys.end());
+        std::string line;
+        run([&](Process& p) {
+            line = Caller(p).readLine(c.size, c.recall);
+            return 0;
+        });
+        EXPECT_EQ(line, c.line) << c.name;
+    }
 }
 
 TEST_F(DosTest, LineInputStopsAtTheBufferSize) {
