@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/bios/data_area.h"
 #include "platform/command/command.h"
 #include "platform/command/text.h"
 
@@ -72,6 +74,9 @@ int CommandProcessor::run() {
     }
     while (!exit_) {
         step();
+    }
+    if (exitWhenDone_ && errorOnScreen_) {
+        holdErrorsOnScreen();
     }
     return errorLevel_;
 }
@@ -618,6 +623,11 @@ std::optional<std::string> CommandProcessor::findProgram(const std::string& word
             }
         }
     }
+    // A host program of the tool set's own comes last: the user's files of the name win.
+    if (directory.empty() && dot == std::string::npos &&
+        process_.dos().programs().findHost(base) != nullptr) {
+        return base;
+    }
     return std::nullopt;
 }
 
@@ -663,6 +673,40 @@ void CommandProcessor::printLine(std::string_view text) {
 void CommandProcessor::error(std::string_view message) {
     if (!abortCommand_) {
         dos_.write(handle::kError, std::string(message) + "\r\n");
+        constexpr std::uint16_t kConsole =
+            dos::device_info::kDevice | dos::device_info::kConsoleOutput;
+        const Result info = dos_.deviceInformation(handle::kError);
+        errorOnScreen_ = errorOnScreen_ || (info && (info.value & kConsole) == kConsole);
+    }
+}
+
+// Run with /C, we may be ending only for our screen to be replaced at once (the pop-up puts the
+// program's screen back): the errors we showed stay until a key, or for a few seconds. Keys are
+// looked for in the BIOS's buffer, so that the wait is one for time alone.
+void CommandProcessor::holdErrorsOnScreen() {
+    constexpr auto kHold = std::chrono::seconds(5);
+    constexpr auto kStep = std::chrono::milliseconds(55);
+    Machine& machine = process_.machine();
+    auto keyWaiting = [&] {
+        const bios::BiosDataReader bda(machine.memory());
+        return bda.get(bios::bda::keyBufferHead) != bda.get(bios::bda::keyBufferTail);
+    };
+    auto takeKey = [&] {
+        Registers r = process_.registers();
+        r.ax = 0x0000;
+        machine.interrupt(0x16, r);
+    };
+    // Keys typed before the message came are no answer to it.
+    while (keyWaiting()) {
+        takeKey();
+    }
+    for (auto waited = std::chrono::milliseconds(0); waited < kHold; waited += kStep) {
+        Registers r = process_.registers();
+        machine.idle(r, Wait{Wait::Kind::Time, kStep});
+        if (keyWaiting()) {
+            takeKey();
+            return;
+        }
     }
 }
 

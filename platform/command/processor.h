@@ -77,6 +77,7 @@ class CommandProcessor {
     void print(std::string_view text);
     void printLine(std::string_view text = {});
     void error(std::string_view message);
+    void holdErrorsOnScreen();
     std::string prompt();
     std::string currentDirectoryText(std::uint8_t drive = 0);
     std::string dateText();
@@ -171,6 +172,7 @@ class CommandProcessor {
     bool terminateBatch_ = false;
     bool abortCommand_ = false; // the user chose Abort on a critical error of our own
     bool inFor_ = false;
+    bool errorOnScreen_ = false; // an error message went to the console
     std::uint8_t errorLevel_ = 0;
 };
 

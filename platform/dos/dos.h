@@ -265,6 +265,9 @@ class Dos {
     void exec(Registers& r);
     // EXEC of an executable host file; false when the name is none.
     bool execHostProgram(Registers& r, const Named& target);
+    // EXEC of a host program registered by the name (ProgramRegistry::addHost) where the drive
+    // has no file of that name; false when none is.
+    bool execRegisteredHostProgram(Registers& r, const Named& target);
     [[noreturn]] void terminate(std::uint8_t exitCode, TerminationType type,
                                 std::uint16_t keepParagraphs = 0);
     void endProgram(const ProgramEnd& end);

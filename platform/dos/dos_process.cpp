@@ -69,6 +69,37 @@ class TerminalSignalsForChild {
     struct sigaction quit_ {};
 };
 
+// The terminal a host program reads, given to the program's own process group while it runs,
+// as a shell gives it to a job: then the terminal's keys (Ctrl-C, Ctrl-Z) signal the program
+// alone. Only a terminal whose foreground we are is ours to give.
+class ForegroundTerminal {
+  public:
+    explicit ForegroundTerminal(int fd)
+        : fd_(fd >= 0 && ::isatty(fd) == 1 && ::tcgetpgrp(fd) == ::getpgrp() ? fd : -1) {}
+    ForegroundTerminal(const ForegroundTerminal&) = delete;
+    ForegroundTerminal& operator=(const ForegroundTerminal&) = delete;
+
+    void giveTo(pid_t group) const { setForeground(group); }
+    void takeBack() const { setForeground(::getpgrp()); }
+
+  private:
+    // A process outside the foreground that sets it gets SIGTTOU unless it blocks the signal.
+    void setForeground(pid_t group) const {
+        if (fd_ < 0) {
+            return;
+        }
+        sigset_t ttou;
+        sigset_t before;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::sigprocmask(SIG_BLOCK, &ttou, &before);
+        ::tcsetpgrp(fd_, group);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    int fd_;
+};
+
 } // namespace
 
 std::string Process::commandTail() const {
@@ -110,6 +141,15 @@ void ProgramRegistry::add(std::string_view name, Program program) {
 const Program* ProgramRegistry::find(std::string_view name) const {
     const auto it = programs_.find(upperCase(name));
     return it == programs_.end() ? nullptr : &it->second;
+}
+
+void ProgramRegistry::addHost(std::string_view name, std::filesystem::path executable) {
+    hostPrograms_[upperCase(name)] = std::move(executable);
+}
+
+const std::filesystem::path* ProgramRegistry::findHost(std::string_view name) const {
+    const auto it = hostPrograms_.find(upperCase(name));
+    return it == hostPrograms_.end() ? nullptr : &it->second;
 }
 
 void Dos::allocateMemory(Registers& r) {
@@ -188,7 +228,7 @@ void Dos::exec(Registers& r) {
     const DosPath* p = &target->path;
     const Program* program = p->isRoot() ? nullptr : programs_.find(p->last());
     if (program == nullptr) {
-        if (!execHostProgram(r, *target)) {
+        if (!execHostProgram(r, *target) && !execRegisteredHostProgram(r, *target)) {
             fail(r, DosError::FileNotFound);
         }
         return;
@@ -356,7 +396,24 @@ bool Dos::execHostProgram(Registers& r, const Named& target) {
     return true;
 }
 
+bool Dos::execRegisteredHostProgram(Registers& r, const Named& target) {
+    const std::filesystem::path* executable = target.path.isRoot() || target.location.exists
+                                                  ? nullptr
+                                                  : programs_.findHost(target.path.last());
+    if (executable == nullptr) {
+        return false;
+    }
+    Named outside = target;
+    outside.location = HostDrive::Location{*executable, true};
+    return execHostProgram(r, outside);
+}
+
 int runHostProgram(const HostProgram& program) {
+    return runHostProgramInGroup(program, {});
+}
+
+int runHostProgramInGroup(const HostProgram& program,
+                          const std::function<void(pid_t)>& groupRunning) {
     std::vector<std::string> words{program.path.string()};
     words.insert(words.end(), program.arguments.begin(), program.arguments.end());
     std::vector<char*> argv;
@@ -365,12 +422,15 @@ int runHostProgram(const HostProgram& program) {
     }
     argv.push_back(nullptr);
     const TerminalSignalsForChild signals;
+    ForegroundTerminal terminal(program.standardStreams[0] < 0 ? 0 : -1);
     const pid_t child = ::fork();
     if (child < 0) {
         return 255;
     }
     if (child == 0) {
         signals.restore();
+        ::setpgid(0, 0);
+        terminal.giveTo(::getpid());
         if (!program.workingDirectory.empty() && ::chdir(program.workingDirectory.c_str()) != 0) {
             ::_exit(127);
         }
@@ -384,13 +444,36 @@ int runHostProgram(const HostProgram& program) {
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return 255;
-        }
+    // Both sides set the group, so that neither can act before it exists.
+    ::setpgid(child, child);
+    terminal.giveTo(child);
+    if (groupRunning) {
+        groupRunning(child);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(child, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            status = -1;
+            break;
+        }
+        if (!WIFSTOPPED(status)) {
+            break;
+        }
+        // Ctrl-Z stopped the program: we stop with it, as one job to the user's shell, and
+        // both go on when the shell continues us.
+        terminal.takeBack();
+        ::raise(SIGTSTP);
+        terminal.giveTo(child);
+        ::kill(-child, SIGCONT);
+    }
+    if (groupRunning) {
+        groupRunning(0);
+    }
+    terminal.takeBack();
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 std::variant<std::uint8_t, DosError> Dos::run(std::string_view program, std::string_view tail) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "platform/machine/machine.h"
 
 namespace platform::dos {
@@ -72,8 +74,15 @@ class ProgramRegistry {
     void add(std::string_view name, Program program);
     const Program* find(std::string_view name) const;
 
+    // A host executable outside the drives, run by `name` alone ("CORVATEK"): EXEC runs it for
+    // that name in any directory where no file of the name exists, and the command processor
+    // finds it after the current directory and PATH.
+    void addHost(std::string_view name, std::filesystem::path executable);
+    const std::filesystem::path* findHost(std::string_view name) const;
+
   private:
     std::map<std::string, Program, std::less<>> programs_;
+    std::map<std::string, std::filesystem::path, std::less<>> hostPrograms_;
 };
 
 // A program of the host that EXEC found on a drive: an executable host file that is not a
@@ -98,6 +107,11 @@ struct HostProgram {
 // back.
 using HostProgramRunner = std::function<int(const HostProgram&)>;
 int runHostProgram(const HostProgram& program);
+// The same, telling `groupRunning` the process group the program runs in (a group of its own,
+// which has the terminal's foreground when the program reads the terminal), and 0 when it has
+// ended.
+int runHostProgramInGroup(const HostProgram& program,
+                          const std::function<void(pid_t)>& groupRunning);
 
 enum class TerminationType : std::uint8_t {
     Normal = 0,

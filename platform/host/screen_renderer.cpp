@@ -103,6 +103,7 @@ bool ScreenRenderer::render(const TextImage& image, TerminalSize terminal, std::
 void ScreenRenderer::redrawAll(std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     pen_.reset();
+    cursorShown_.reset();
     cursorBlock_.reset();
     cursorRow_ = 0;
     cursorColumn_ = 0;

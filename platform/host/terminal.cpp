@@ -16,6 +16,18 @@ namespace {
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
+// Every mode a full-screen program may leave set, back to how a terminal starts: the scroll
+// region, origin, insert and auto-wrap modes, cursor keys and keypad, the character set in
+// use, colours and attributes, every mouse and focus report, bracketed paste. The scroll
+// region and origin mode also move the cursor home.
+constexpr std::string_view kResetModes = "\x1b[r\x1b[?6l\x1b[4l\x1b[?7h"
+                                         "\x1b[?1l\x1b>"
+                                         "\x1b(B\x0f"
+                                         "\x1b[0m"
+                                         "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l"
+                                         "\x1b[?1006l\x1b[?1015l\x1b[?1004l"
+                                         "\x1b[?2004l";
+
 } // namespace
 
 Terminal::Terminal(int in, int out) : in_(in), out_(out) {
@@ -44,7 +56,8 @@ bool Terminal::brightColours() const {
     return terminfo_.colours >= 16 || (colourTerm != nullptr && *colourTerm != '\0');
 }
 
-std::string Terminal::leaveFullScreenBytes() const {
+// Our own settings of the full screen off, the screen itself left as it is.
+std::string Terminal::ownSettingsOffBytes() const {
     std::string bytes = "\x1b[0m";
     if (mouse_) {
         bytes += kMouseOff;
@@ -52,6 +65,17 @@ std::string Terminal::leaveFullScreenBytes() const {
     bytes += terminfo_.showCursor;
     if (terminfo_.cursorShapes) {
         bytes += "\x1b[0 q"; // the terminal's own cursor shape
+    }
+    return bytes;
+}
+
+// Also written when a signal ends the process while a host program has the screen, so it sets
+// back whatever that program may have set.
+std::string Terminal::leaveFullScreenBytes() const {
+    std::string bytes(kResetModes);
+    bytes += terminfo_.showCursor;
+    if (terminfo_.cursorShapes) {
+        bytes += "\x1b[0 q";
     }
     if (terminfo_.leaveAlternateScreen.empty()) {
         bytes += "\x1b[H\x1b[2J"; // no alternate screen: leave a clean one
@@ -61,22 +85,30 @@ std::string Terminal::leaveFullScreenBytes() const {
     return bytes;
 }
 
+std::string Terminal::enterFullScreenBytes() const {
+    std::string bytes = terminfo_.enterAlternateScreen;
+    if (mouse_) {
+        bytes += kMouseOn;
+    }
+    return bytes;
+}
+
 void Terminal::setMode(Mode mode, bool mouse) {
     if (!interactive_ || (mode == mode_ && mouse == mouse_)) {
         return;
     }
-    if (mode_ == Mode::FullScreen) {
+    if (mode_ == Mode::FullScreen && mode == Mode::Lent) {
+        write(ownSettingsOffBytes());
+    } else if (mode_ == Mode::FullScreen || mode_ == Mode::Lent) {
+        // From Lent to full-screen too: leaving and entering again gives a clean alternate
+        // screen, whichever screen the host program left the terminal on.
         write(leaveFullScreenBytes());
     }
     mouse_ = mode == Mode::FullScreen && mouse;
     applyModes(mode);
     mode_ = mode;
     if (mode == Mode::FullScreen) {
-        std::string bytes = terminfo_.enterAlternateScreen;
-        if (mouse_) {
-            bytes += kMouseOn;
-        }
-        write(bytes);
+        write(enterFullScreenBytes());
     }
 }
 
@@ -85,18 +117,19 @@ void Terminal::reapplyMode() {
         return;
     }
     applyModes(mode_);
-    if (mode_ == Mode::FullScreen) {
-        std::string bytes = terminfo_.enterAlternateScreen;
-        if (mouse_) {
-            bytes += kMouseOn;
-        }
-        write(bytes);
+    if (mode_ == Mode::FullScreen || mode_ == Mode::Lent) {
+        write(enterFullScreenBytes());
     }
 }
 
 void Terminal::applyModes(Mode mode) {
     if (mode == Mode::Ordinary) {
         terminal_signals::disarm();
+        tcsetattr(in_, TCSADRAIN, &saved_);
+        return;
+    }
+    if (mode == Mode::Lent) {
+        terminal_signals::arm(out_, saved_, leaveFullScreenBytes());
         tcsetattr(in_, TCSADRAIN, &saved_);
         return;
     }
@@ -135,6 +168,15 @@ void Terminal::discardInput() {
     if (interactive_) {
         tcflush(in_, TCIFLUSH);
     }
+}
+
+bool Terminal::typeAhead(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (ioctl(in_, TIOCSTI, &c) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Terminal::Input Terminal::read(std::chrono::milliseconds timeout, std::string& bytes) {

@@ -24,6 +24,7 @@ class Terminal {
         Ordinary,   // as the user left it
         Keyboard,   // keys arrive one by one, unechoed; output is still the ordinary screen's
         FullScreen, // the alternate screen, keys and mouse reports raw, output unprocessed
+        Lent,       // the alternate screen as it is, in the user's modes: a host program's turn
     };
 
     // The terminal on these descriptors (normally standard input and output).
@@ -39,7 +40,9 @@ class Terminal {
     bool brightColours() const;
     Mode mode() const { return mode_; }
 
-    // Switches modes. Full-screen reports the mouse when `mouse` is set.
+    // Switches modes. Full-screen reports the mouse when `mouse` is set. Full-screen after Lent
+    // starts from a clean alternate screen with every mode the host program may have changed
+    // set back.
     void setMode(Mode mode, bool mouse = false);
     // After the process was stopped and continued: the terminal is set up again for the mode.
     void reapplyMode();
@@ -55,9 +58,14 @@ class Terminal {
     Input read(std::chrono::milliseconds timeout, std::string& bytes);
     // Throws away what has been typed and not read yet.
     void discardInput();
+    // Puts bytes into the terminal's input as if typed, for whoever reads it next. False when
+    // the system refuses (some kernels allow it to no one).
+    bool typeAhead(std::string_view bytes);
 
   private:
+    std::string ownSettingsOffBytes() const;
     std::string leaveFullScreenBytes() const;
+    std::string enterFullScreenBytes() const;
     void applyModes(Mode mode);
 
     int in_;

@@ -32,6 +32,23 @@ class BusyScope {
     bool& busy_;
 };
 
+// Characters typed ahead as a terminal sends them: Backspace as DEL, the other control
+// characters and ASCII as themselves, the rest of code page 437 as UTF-8.
+std::string typedAheadText(std::string_view codes) {
+    std::string text;
+    for (const char c : codes) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code == 0x08) {
+            text += '\x7f';
+        } else if (code < 0x80) {
+            text += c;
+        } else {
+            appendUtf8(text, kCodePage437[code]);
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::string terminalText(std::span<const std::uint8_t> bytes) {
@@ -97,11 +114,22 @@ bool TerminalHost::writeStandardOutput(std::string_view text) {
 }
 
 void TerminalHost::lendTerminal(const std::function<void()>& use) {
+    std::string typedAhead = devices_.takeUnreadKeys();
+    for (const InputEvent& event : pending_) {
+        if (const auto* typed = std::get_if<TypedCharacter>(&event)) {
+            typedAhead += static_cast<char>(typed->code);
+        }
+    }
     pending_.clear();
     decoder_ = InputDecoder(terminal_.terminfo().keys);
-    devices_.dropUnreadKeys();
     const Terminal::Mode mode = terminal_.mode();
-    terminal_.setMode(Terminal::Mode::Ordinary);
+    if (mode == Terminal::Mode::FullScreen) {
+        render();
+        terminal_.setMode(Terminal::Mode::Lent);
+    } else {
+        terminal_.setMode(Terminal::Mode::Ordinary);
+    }
+    terminal_.typeAhead(typedAheadText(typedAhead));
     use();
     terminal_.discardInput();
     terminal_.setMode(mode, options_.mouse);

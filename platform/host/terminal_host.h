@@ -54,8 +54,9 @@ class HostDevices {
     }
     virtual void moveMouse(const MouseReport& report) = 0;
     // A host program takes over the keyboard: keys the machine holds that the program has not
-    // read yet are dropped, so that none is carried out after the host program ends.
-    virtual void dropUnreadKeys() {}
+    // read yet leave it, so that none is carried out after the host program ends. Returns the
+    // characters among them, as code page 437, in the order typed.
+    virtual std::string takeUnreadKeys() { return {}; }
     // The PC speaker has begun to sound since the last call.
     virtual bool speakerStarted() = 0;
 };
@@ -98,9 +99,12 @@ class TerminalHost final : public IdleHandler {
     // Shows the screen as it is now, when full-screen.
     void render();
     // Hands the terminal over as the user had it (a host program runs in it meanwhile), then
-    // takes it back and shows the screen again. Input the machine has not read by then is the
-    // host program's, or meant for it: what waits in the front end and the machine is dropped
-    // at the hand-over, and what the terminal holds that the host program left unread is
+    // takes it back and shows the screen again. Full-screen, the program starts on the screen
+    // as the machine shows it, with the cursor where the machine's is; afterwards every mode it
+    // may have set is set back and every cell drawn again. Input the machine has not read by
+    // then is the program's, as keys typed ahead wait for the program that runs next on a PC:
+    // the characters among it are typed into the terminal for the program (where the system
+    // allows), the rest is dropped; what the terminal holds that the program left unread is
     // discarded when it ends.
     void lendTerminal(const std::function<void()>& use);
     // Gives the terminal back (also done by the destructor).

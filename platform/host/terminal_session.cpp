@@ -48,14 +48,29 @@ class TerminalSession::Devices final : public HostDevices {
         pc_.keyboard().type(code);
     }
     void letThrough(Machine&, Registers& context) override { pc_.keyboard().drain(context); }
-    void dropUnreadKeys() override {
+    std::string takeUnreadKeys() override {
         // The key the keyboard is sending goes through whole first, so that no Shift, Ctrl or
         // Alt stays down in the BIOS's flags.
         Registers r = pc_.machine().registers();
         r.setInterruptsEnabled(true);
         pc_.keyboard().drain(r);
         bios::BiosData bda(pc_.machine().memory());
-        bda.set(bios::bda::keyBufferHead, bda.get(bios::bda::keyBufferTail));
+        const std::uint16_t start = bda.get(bios::bda::keyBufferStart);
+        const std::uint16_t end = bda.get(bios::bda::keyBufferEnd);
+        std::string characters;
+        std::uint16_t head = bda.get(bios::bda::keyBufferHead);
+        const std::uint16_t tail = bda.get(bios::bda::keyBufferTail);
+        while (head != tail && start < end) {
+            const std::uint16_t code = pc_.machine().memory().read16(FarPtr{0x40, head});
+            // Extended keys (no character, or E0h) have no one way to be typed into a terminal.
+            if (const auto character = static_cast<std::uint8_t>(code & 0xFF);
+                character != 0x00 && character != 0xE0) {
+                characters += static_cast<char>(character);
+            }
+            head = static_cast<std::uint16_t>(head + 2 >= end ? start : head + 2);
+        }
+        bda.set(bios::bda::keyBufferHead, tail);
+        return characters;
     }
     void moveMouse(const MouseReport& report) override {
         if (drivers::MouseDriver* mouse = pc_.mouse()) {
@@ -138,7 +153,9 @@ void TerminalSession::Console::write(Machine& machine, std::span<const std::uint
 
 int TerminalSession::runHostProgram(const dos::HostProgram& program) {
     int exitCode = 0;
-    host_->lendTerminal([&] { exitCode = dos::runHostProgram(program); });
+    host_->lendTerminal([&] {
+        exitCode = dos::runHostProgramInGroup(program, terminal_signals::setHostProgramGroup);
+    });
     return exitCode;
 }
 

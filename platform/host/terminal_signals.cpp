@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform::host::terminal_signals {
@@ -28,7 +30,13 @@ struct State {
     volatile std::sig_atomic_t continued = 0;
     int wakeRead = -1;
     int wakeWrite = -1;
+    volatile std::sig_atomic_t hostProgramGroup = 0;
 };
+
+// How long a host program gets to end on our signal before it is killed: long enough to give
+// the terminal back, short enough that the user's kill still ends everything.
+constexpr int kHostProgramGraceSteps = 100;
+constexpr long kHostProgramGraceStepNs = 20'000'000; // 2 s in all
 
 State state;
 
@@ -55,7 +63,41 @@ void restoreTerminal() {
     tcsetattr(state.fd, TCSADRAIN, &state.modes);
 }
 
+// The group leader is our child: it is reaped once it has ended, or killed when it lingers.
+void endHostProgram(int signal) {
+    const pid_t group = state.hostProgramGroup;
+    if (group <= 0) {
+        return;
+    }
+    const bool passedOn =
+        signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT;
+    kill(-group, passedOn ? signal : SIGTERM);
+    kill(-group, SIGCONT); // a stopped program could not end
+    bool ended = false;
+    for (int step = 0; step < kHostProgramGraceSteps && !ended; ++step) {
+        int status = 0;
+        ended = waitpid(group, &status, WNOHANG) != 0;
+        if (!ended) {
+            const timespec pause{0, kHostProgramGraceStepNs};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (!ended) {
+        kill(-group, SIGKILL);
+    }
+    // The program's group had the terminal's foreground: we take it back to restore the
+    // terminal, which from the background would stop us (SIGTTOU).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, nullptr);
+    if (state.fd >= 0) {
+        tcsetpgrp(state.fd, getpgrp());
+    }
+}
+
 void onFatal(int signal) {
+    endHostProgram(signal);
     restoreTerminal();
     state.armed = 0;
     // The handler was reset to the default on entry: raising again ends the process.
@@ -155,6 +197,10 @@ bool arm(int fd, const termios& modes, std::string_view restore) {
 
 void disarm() {
     state.armed = 0;
+}
+
+void setHostProgramGroup(pid_t group) {
+    state.hostProgramGroup = group;
 }
 
 Events take() {

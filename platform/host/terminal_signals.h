@@ -6,9 +6,12 @@
 // SIGABRT, SIGBUS, SIGFPE, SIGILL) first gives the terminal back (writes the restoring bytes,
 // puts back the saved modes) and then ends the process with that signal. SIGTSTP gives the
 // terminal back and stops; SIGCONT and SIGWINCH are noted for the front end, which redraws.
+// A host program that runs meanwhile in a process group of its own is ended first: the group
+// gets the signal (SIGTERM for a crash of ours), and the program a moment to end.
 
 #include <string_view>
 
+#include <sys/types.h>
 #include <termios.h>
 
 namespace platform::host::terminal_signals {
@@ -25,6 +28,9 @@ int install();
 // are put back. Returns false when the bytes do not fit the handlers' buffer.
 bool arm(int fd, const termios& modes, std::string_view restore);
 void disarm();
+// The process group of the host program running now, which a signal that ends the process ends
+// too; 0 when none runs.
+void setHostProgramGroup(pid_t group);
 // The events since the last call.
 Events take();
 

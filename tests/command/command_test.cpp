@@ -1,6 +1,12 @@
 // The command processor as a person and as other programs use it: /C with the launch batch
 // file, the prompt, EXIT back to the caller, programs found along PATH, redirection.
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "platform/command/dos_calls.h"
 #include "tests/command/command_support.h"
 
@@ -33,6 +39,46 @@ TEST_F(CommandTest, SlashCRunsOneCommandAndEnds) {
     EXPECT_EQ(runC("ECHO hello"), "hello\n");
     EXPECT_EQ(runC("EXIT3"), "");
     EXPECT_EQ(pc.exitCode(), 3) << "the exit code is the last program's";
+}
+
+// Whoever started "COMMAND /C" may put its own screen back the moment it ends (the pop-up
+// does): an error shown on the screen stays there a while first.
+TEST_F(CommandTest, ASingleCommandThatShowedAnErrorHoldsItBeforeItEnds) {
+    struct Case {
+        const char* command;
+        bool held;
+    };
+    for (const Case& c : {Case{"NOSUCH", true}, Case{"ECHO fine", false}}) {
+        const auto before = pc.machine().clock().now();
+        runC(c.command);
+        const auto took = pc.machine().clock().now() - before;
+        EXPECT_EQ(took >= std::chrono::seconds(5), c.held) << c.command;
+        EXPECT_LT(took, std::chrono::seconds(6)) << c.command;
+    }
+}
+
+// The tool set's own battle program lives outside the drive, registered by name: it runs where
+// no program of the name is found in the current directory or along PATH.
+TEST_F(CommandTest, AHostProgramRegisteredByNameComesAfterTheDrivesOwn) {
+    const std::filesystem::path outside =
+        std::filesystem::temp_directory_path() / ("cv-outside-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "corvatek") << "#!/bin/sh\necho \"ours $*\" > OURS.TXT\n";
+    std::filesystem::permissions(outside / "corvatek", std::filesystem::perms::owner_all);
+    pc.dos().programs().addHost("CORVATEK", outside / "corvatek");
+    std::filesystem::create_directories(pc.driveC() / "ROBOTS");
+
+    runC("CORVATEK HUNTER");
+    EXPECT_EQ(pc.readFile("OURS.TXT"), "ours HUNTER\n");
+    runC("CD ROBOTS");
+    runC("CORVATEK SNIPER");
+    EXPECT_EQ(pc.readFile("ROBOTS/OURS.TXT"), "ours SNIPER\n") << "from any directory";
+    runC("CD \\");
+    writeHostProgram("CORVATEK", 0);
+    runC("CORVATEK USERS");
+    EXPECT_EQ(pc.readFile("HOSTRAN.TXT").substr(0, 6), "USERS\n") << "the user's own comes first";
+    EXPECT_EQ(runC("CORVATEK.EXE"), "Bad command or file name\n") << "by its name alone";
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(CommandTest, TheRootEnvironmentNamesTheCommandProcessor) {

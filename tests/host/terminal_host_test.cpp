@@ -22,7 +22,10 @@ class FakeDevices : public HostDevices {
     void pressKey(const bios::KeyPress& key) override { events.emplace_back(key); }
     void typeCharacter(std::uint8_t code) override { events.emplace_back(TypedCharacter{code}); }
     void moveMouse(const MouseReport& report) override { events.emplace_back(report); }
-    void dropUnreadKeys() override { ++drops; }
+    std::string takeUnreadKeys() override {
+        ++drops;
+        return {};
+    }
     bool speakerStarted() override { return std::exchange(speakerStarts, 0) > 0; }
 
     TextImage screen;
@@ -148,13 +151,22 @@ TEST_F(TerminalHostTest, AHostProgramGetsTheTerminalAsTheUserHadItAndTheScreenCo
         duringTheProgram = pty_.received();
         modesDuring = pty_.modes();
     });
-    EXPECT_NE(duringTheProgram.find("\x1b[?1049l"), std::string::npos) << "the ordinary screen";
+    EXPECT_EQ(duringTheProgram.find("\x1b[?1049l"), std::string::npos)
+        << "the program starts on the screen the machine shows";
     EXPECT_NE(duringTheProgram.find("\x1b[?1000l"), std::string::npos) << "no mouse reports";
+    EXPECT_NE(duringTheProgram.find("\x1b[0m"), std::string::npos) << "no colours of ours";
     EXPECT_EQ(modesDuring.c_lflag, pty_.originalModes().c_lflag);
     EXPECT_EQ(modesDuring.c_oflag, pty_.originalModes().c_oflag);
     EXPECT_TRUE(host_->fullScreen());
     const std::string after = pty_.received();
-    EXPECT_NE(after.find("\x1b[?1049h"), std::string::npos);
+    for (const char* reset : {"\x1b[r", "\x1b[?6l", "\x1b[4l", "\x1b[?7h", "\x1b[?1l\x1b>",
+                              "\x1b(B\x0f", "\x1b[?1003l", "\x1b[?2004l"}) {
+        EXPECT_NE(after.find(reset), std::string::npos) << "what the program may have set";
+    }
+    const std::size_t left = after.find("\x1b[?1049l");
+    EXPECT_NE(left, std::string::npos);
+    EXPECT_NE(after.find("\x1b[?1049h", left), std::string::npos)
+        << "a clean alternate screen, whichever screen the program left";
     EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << "everything drawn again";
     EXPECT_NE(after.find("╔═"), std::string::npos);
 }
