@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/starter_kit.h"
 #include "platform/host/pc.h"
 #include "platform/host/runner.h"
 #include "popup/hopout.h"
@@ -25,6 +26,9 @@ constexpr std::uint8_t kStayedResident = 3;
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--init") {
+        return kit::InitCommand(argc, argv);
+    }
     platform::host::Computer computer;
     computer.programs().add(popup::kProgramFileName, popup::HopoutProgram());
     computer.programs().add(shell::kProgramName, shell::CvShellProgram());
