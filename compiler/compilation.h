@@ -60,13 +60,13 @@ class Compilation {
 
   private:
     // Error reporting and recovery.
-    void error(int n);
-    void SkipUntil(SymbolSet stops, int n);
-    void CheckSymbol(SymbolSet expected, SymbolSet stops, int n);
-    void skipIf(Symbol s, int n); // skips `s` if it stands here, else reports error n
+    void error(Error n);
+    void SkipUntil(SymbolSet stops, Error n);
+    void CheckSymbol(SymbolSet expected, SymbolSet stops, Error n);
+    void skipIf(Symbol s, Error n); // skips `s` if it stands here, else reports error n
     // Skips `s` if it stands here; else reports error n and skips a `stand-in` symbol written in
     // its place.
-    void skipIfOrStandIn(Symbol s, SymbolSet standIns, int n);
+    void skipIfOrStandIn(Symbol s, SymbolSet standIns, Error n);
     void NextSymbol() { scanner_.NextSymbol(); }
     Symbol sym() const { return scanner_.symbol; }
 
@@ -104,7 +104,7 @@ class Compilation {
     TypeCode resultType(TypeCode a, TypeCode b);
     // Emits `op` when both operands are of type `operands`, else reports error n unless one is
     // unknown; an operation that was refused has an unknown type.
-    void operation(Item& x, const Item& y, TypeCode operands, int op, int n);
+    void operation(Item& x, const Item& y, TypeCode operands, Operation op, Error n);
 
     // Statements.
     void statement(SymbolSet stops);
