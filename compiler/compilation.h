@@ -45,9 +45,8 @@ class Compilation {
     // beyond any robot, and well within the stack.
     static constexpr int kMaxNesting = 200;
 
-    explicit Compilation(
-        CompileIo& io,
-        std::span<const std::string_view, kTemplateLineCount> templateLines = TestProgramTemplate);
+    explicit Compilation(CompileIo& io,
+                         std::span<const std::string_view> templateLines = TestProgramTemplate);
     Compilation(const Compilation&) = delete;
     Compilation& operator=(const Compilation&) = delete;
 
@@ -57,6 +56,8 @@ class Compilation {
 
     const CodeTable& code() const { return code_; }
     const Tables& tables() const { return tables_; }
+    // The name the robot file's "TeamAlly" line gives, upper case; empty without one.
+    std::string_view allyName() const { return source_.allyName(); }
 
   private:
     // Error reporting and recovery.
@@ -67,7 +68,7 @@ class Compilation {
     // Skips `s` if it stands here; else reports error n and skips a `stand-in` symbol written in
     // its place.
     void skipIfOrStandIn(Symbol s, SymbolSet standIns, Error n);
-    void NextSymbol() { scanner_.NextSymbol(); }
+    void NextSymbol();
     Symbol sym() const { return scanner_.symbol; }
 
     // Declarations.
@@ -138,6 +139,7 @@ class Compilation {
     int level_ = 0;               // the current nesting level of blocks and record types
     std::int32_t nextOffset_ = 0; // the next free cell of the frame of the block being compiled
     int nesting_ = 0;             // statements and factors being compiled, one inside the other
+    int symbolLine_ = 0;          // the robot line of the current symbol
     bool inputFlag_ = false;
     bool outputFlag_ = false;
     bool dataFlag_ = false;

@@ -16,10 +16,16 @@ constexpr int kMaxGlobalCells = 500;
 
 } // namespace
 
-Compilation::Compilation(CompileIo& io,
-                         std::span<const std::string_view, kTemplateLineCount> templateLines)
+Compilation::Compilation(CompileIo& io, std::span<const std::string_view> templateLines)
     : report_(io), code_(report_), source_(io, report_, code_, templateLines),
       scanner_(source_, report_, tables_) {}
+
+void Compilation::NextSymbol() {
+    // Code emitted from here on belongs to the symbol just passed: the construct it ends.
+    code_.setSourceLine(symbolLine_);
+    scanner_.NextSymbol();
+    symbolLine_ = source_.robotLine();
+}
 
 CompileOutcome Compilation::run(std::string_view robotFileName, int& errorNumber, int& errorLine,
                                 int& errorColumn) {

@@ -19,6 +19,7 @@ void CodeTable::EmitOpXY(Operation op, int x, long y) {
     // Operands wider than the instruction's fields (sizes of huge declarations) are cut to them;
     // the code is never run, and the storage check sees the full sizes.
     table_[counter_] = Instruction{op, static_cast<std::uint8_t>(x), static_cast<std::int16_t>(y)};
+    lines_[counter_] = sourceLine_;
     ++counter_;
 }
 

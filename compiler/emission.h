@@ -112,10 +112,19 @@ class CodeTable {
     // Completes the forward jump at `at`: its target becomes the code counter.
     void fixUp(int at);
 
+    // The robot source line that instructions emitted from now on come from.
+    void setSourceLine(int line) { sourceLine_ = line; }
+    // The robot source line of each instruction, by code address.
+    std::span<const std::int32_t> sourceLines() const {
+        return {lines_.data(), std::size_t(counter_)};
+    }
+
   private:
     Report& report_;
     std::array<Instruction, kCodeSize> table_{};
     int counter_ = 0;
+    std::array<std::int32_t, kCodeSize> lines_{};
+    std::int32_t sourceLine_ = 0;
 };
 
 } // namespace compiler

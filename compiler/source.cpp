@@ -86,7 +86,7 @@ char upperCase(char c) {
 } // namespace
 
 LineSource::LineSource(CompileIo& io, Report& report, const CodeTable& code,
-                       std::span<const std::string_view, kTemplateLineCount> templateLines)
+                       std::span<const std::string_view> templateLines)
     : io_(io), report_(report), code_(code), template_(templateLines) {}
 
 bool LineSource::openRobot(std::string_view name) {
@@ -138,7 +138,7 @@ void LineSource::lineStep() {
 }
 
 void LineSource::ReadTemplateLine() {
-    if (templatePosition_ + 1 >= kTemplateLineCount) {
+    if (templatePosition_ + 1 >= static_cast<int>(template_.size())) {
         // Asked for more after the template's last line: the program never came to its end.
         report_.ReportError(Error::ExpectedPeriod, robotLine_, column_);
         throw CompileStop{CompileStop::Reason::SourceEnded};
@@ -213,8 +213,19 @@ bool LineSource::readOneRobotLine() {
         report_.ReportError(Error::InvalidTeamAlly, robotLine_, 0);
     }
     const std::size_t after = first == std::string_view::npos ? 0 : first + 1;
-    if (copy.find('"', after) == std::string_view::npos) {
+    const std::size_t second = copy.find('"', after);
+    if (second == std::string_view::npos) {
         report_.ReportError(Error::InvalidTeamAlly, robotLine_, 0);
+    } else if (allyLength_ == 0) {
+        // The first well-formed line names the ally; blanks round the name do not count.
+        std::string_view name = copy.substr(after, second - after);
+        while (!name.empty() && name.front() == ' ') {
+            name.remove_prefix(1);
+        }
+        while (!name.empty() && name.back() == ' ') {
+            name.remove_suffix(1);
+        }
+        allyLength_ = name.copy(ally_.data(), ally_.size());
     }
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include "compiler/compilation.h"
 #include "compiler/memory_io.h"
+#include "tests/support/case_name.h"
 
 namespace compiler::testing {
 
@@ -44,13 +45,7 @@ struct ErrorCase {
     std::vector<int> errors;
 };
 
-// Names parameterised cases after their `name`.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return std::string(info.param.name);
-    }
-};
+using test_support::CaseName;
 
 // Instructions as the tests write them, named after their operations.
 constexpr Instruction instruction(Operation o, int x = 0, int y = 0) {
