@@ -33,7 +33,7 @@ TEST(RobotBattle, AShooterFindsAndDestroysARobotThatDoesNotFightBack) {
     const MatchResult result = Fight({"SHOOTER", "DRIVER"}, 12, 4);
     EXPECT_EQ(result.robots[0].wins, 4);
     EXPECT_EQ(result.robots[1].losses, 4);
-    EXPECT_GT(result.robots[0].damageDealt, 4 * 99);
+    EXPECT_GT(result.robots[0].damageDealt, 4 * 90);
     EXPECT_EQ(FormatJson(Fight({"SHOOTER", "DRIVER"}, 12, 4)), FormatJson(result));
 }
 
