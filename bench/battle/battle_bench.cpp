@@ -1,12 +1,13 @@
-// Headless battles per second, and the peak memory of the process. The robots here are driven
-// from C++ (a radar sweep, a shot at what it sees, a wander), so the figures are the arena's
-// own cost; robots in the robot machine add the machine's.
+// Headless battles per second, and the peak memory of the process: robots driven from C++ (a
+// radar sweep, a shot at what it sees, a wander) for the arena's own cost, and robots compiled
+// from their files and run by the robot machine for the whole cost of a battle.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include "battle/match.h"
+#include "battle/robot_files.h"
 #include "tests/battle/scripted_robot.h"
 
 namespace {
@@ -57,5 +58,28 @@ void Match(benchmark::State& state) {
     ReportMemory(state);
 }
 BENCHMARK(Match)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Two compiled shooters that find each other (sweep, narrow the scan, fire), 200 battles on
+// every core.
+void CompiledRobots(benchmark::State& state) {
+    const battle::LoadedRobots loaded =
+        battle::LoadRobots(CV_BATTLE_ROBOTS, {"SHOOTER", "SHOOTER"});
+    if (!loaded.error.empty()) {
+        state.SkipWithError(loaded.error.c_str());
+        return;
+    }
+    battle::MatchSettings settings;
+    settings.battles = 200;
+    long cycles = 0;
+    for (auto _ : state) {
+        cycles += battle::RunMatch(loaded.contenders, settings).cycles;
+        ++settings.seed;
+    }
+    state.SetItemsProcessed(state.iterations() * settings.battles);
+    state.counters["cycles_per_battle"] =
+        static_cast<double>(cycles) / static_cast<double>(state.iterations() * settings.battles);
+    ReportMemory(state);
+}
+BENCHMARK(CompiledRobots)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
