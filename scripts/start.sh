@@ -3,6 +3,7 @@
 # and runs it in the player's directory (drive C:), by default play/ in this checkout. On the
 # first start there, when the directory holds none of the starter kit's files, the kit is put in
 # (the demo robots, the help files, the title picture); a file the player has is never replaced.
+# The directory also gets a `corvatek` script that runs the battle program of this build.
 #
 #     scripts/start.sh [DIR [ROBOT.CV]]
 #
@@ -17,7 +18,7 @@ bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCV_TESTS=OFF -DCV_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target corvatek-tools kit
+cmake --build "$build" --target corvatek-tools corvatek kit
 
 mkdir -p "$play"
 first=yes
@@ -28,6 +29,16 @@ for file in "$build/share/corvatek/kit"/*; do
 done
 if [ "$first" = yes ]; then
     "$build/bin/corvatek-tools" --init "$play"
+fi
+
+# Alt+F10 runs the battle program `corvatek` from drive C:, so the directory gets a small script
+# that starts this build's. A script of ours is brought up to date; a player's own is kept.
+marker="# the battle program of a build of the Corvatek tools (scripts/start.sh)"
+battle="$(find "$play" -maxdepth 1 -iname corvatek -print -quit)"
+if [ -z "$battle" ] || grep -qxF "$marker" "$battle" 2>/dev/null; then
+    battle="${battle:-$play/corvatek}"
+    printf '#!/bin/sh\n%s\nexec %q "$@"\n' "$marker" "$build/bin/corvatek" >"$battle"
+    chmod +x "$battle"
 fi
 
 cd "$play"

@@ -58,6 +58,9 @@ TEST_F(FirstStart, PutsTheKitInAndOpensOnThePictureWithHelpCreditsAndDemo) {
                              "EDITOR.HLP", "CREDITS.HLP", "ORDER.FRM", "CORVATEK.PCX"}) {
         EXPECT_TRUE(fs::exists(play() / name)) << name;
     }
+    // The battle program Alt+F10 runs from drive C:.
+    EXPECT_NE(fs::status(play() / "corvatek").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
 
     pane_->keys({"F1"});
     ASSERT_TRUE(waitForText("CORVATEK PROGRAM SHELL -- HELP")) << screen();
@@ -85,6 +88,7 @@ TEST_F(FirstStart, ADirectoryWithFilesOfTheKitGetsNothingAdded) {
     EXPECT_EQ(test_support::readFile((play() / "hunter.cv").string()), "{ my own hunter }\r\n");
     EXPECT_FALSE(fs::exists(play() / "CORVATEK.PCX"));
     EXPECT_FALSE(fs::exists(play() / "Q77.CV"));
+    EXPECT_TRUE(fs::exists(play() / "corvatek")) << "the battle program comes all the same";
 }
 
 } // namespace
