@@ -45,9 +45,8 @@ class Compilation {
     // beyond any robot, and well within the stack.
     static constexpr int kMaxNesting = 200;
 
-    explicit Compilation(
-        CompileIo& io,
-        std::span<const std::string_view, kTemplateLineCount> templateLines = TestProgramTemplate);
+    explicit Compilation(CompileIo& io,
+                         std::span<const std::string_view> templateLines = TestProgramTemplate);
     Compilation(const Compilation&) = delete;
     Compilation& operator=(const Compilation&) = delete;
 
@@ -57,17 +56,19 @@ class Compilation {
 
     const CodeTable& code() const { return code_; }
     const Tables& tables() const { return tables_; }
+    // The name the robot file's "TeamAlly" line gives, upper case; empty without one.
+    std::string_view allyName() const { return source_.allyName(); }
 
   private:
     // Error reporting and recovery.
-    void error(int n);
-    void SkipUntil(SymbolSet stops, int n);
-    void CheckSymbol(SymbolSet expected, SymbolSet stops, int n);
-    void skipIf(Symbol s, int n); // skips `s` if it stands here, else reports error n
+    void error(Error n);
+    void SkipUntil(SymbolSet stops, Error n);
+    void CheckSymbol(SymbolSet expected, SymbolSet stops, Error n);
+    void skipIf(Symbol s, Error n); // skips `s` if it stands here, else reports error n
     // Skips `s` if it stands here; else reports error n and skips a `stand-in` symbol written in
     // its place.
-    void skipIfOrStandIn(Symbol s, SymbolSet standIns, int n);
-    void NextSymbol() { scanner_.NextSymbol(); }
+    void skipIfOrStandIn(Symbol s, SymbolSet standIns, Error n);
+    void NextSymbol();
     Symbol sym() const { return scanner_.symbol; }
 
     // Declarations.
@@ -104,7 +105,7 @@ class Compilation {
     TypeCode resultType(TypeCode a, TypeCode b);
     // Emits `op` when both operands are of type `operands`, else reports error n unless one is
     // unknown; an operation that was refused has an unknown type.
-    void operation(Item& x, const Item& y, TypeCode operands, int op, int n);
+    void operation(Item& x, const Item& y, TypeCode operands, Operation op, Error n);
 
     // Statements.
     void statement(SymbolSet stops);
@@ -138,6 +139,7 @@ class Compilation {
     int level_ = 0;               // the current nesting level of blocks and record types
     std::int32_t nextOffset_ = 0; // the next free cell of the frame of the block being compiled
     int nesting_ = 0;             // statements and factors being compiled, one inside the other
+    int symbolLine_ = 0;          // the robot line of the current symbol
     bool inputFlag_ = false;
     bool outputFlag_ = false;
     bool dataFlag_ = false;

@@ -11,6 +11,8 @@ namespace compiler {
 using enum Symbol;
 using enum TypeCode;
 using enum IdentKind;
+using enum Error;
+using enum Operation;
 
 namespace {
 
@@ -24,46 +26,51 @@ constexpr int kFrameHeader = 5; // cells before a frame's first parameter or var
 
 } // namespace
 
-void Compilation::error(int n) {
+void Compilation::error(Error n) {
     report_.ReportError(n, source_.robotLine(), source_.column());
 }
 
-void Compilation::SkipUntil(SymbolSet stops, int n) {
+void Compilation::SkipUntil(SymbolSet stops, Error n) {
     error(n);
     report_.beginSkip();
-    while (!stops.contains(sym()))
+    while (!stops.contains(sym())) {
         NextSymbol();
+    }
     report_.endSkip(source_.column());
 }
 
-void Compilation::CheckSymbol(SymbolSet expected, SymbolSet stops, int n) {
-    if (!expected.contains(sym()))
+void Compilation::CheckSymbol(SymbolSet expected, SymbolSet stops, Error n) {
+    if (!expected.contains(sym())) {
         SkipUntil(expected + stops, n);
+    }
 }
 
-void Compilation::skipIf(Symbol s, int n) {
-    if (sym() == s)
+void Compilation::skipIf(Symbol s, Error n) {
+    if (sym() == s) {
         NextSymbol();
-    else
+    } else {
         error(n);
+    }
 }
 
-void Compilation::skipIfOrStandIn(Symbol s, SymbolSet standIns, int n) {
+void Compilation::skipIfOrStandIn(Symbol s, SymbolSet standIns, Error n) {
     if (sym() == s) {
         NextSymbol();
         return;
     }
     error(n);
-    if (standIns.contains(sym()))
+    if (standIns.contains(sym())) {
         NextSymbol();
+    }
 }
 
 int Compilation::EnterIdent(const Name& name, IdentKind kind) {
-    if (tables_.identTop == kIdentTop)
+    if (tables_.identTop == kIdentTop) {
         report_.FatalTableOverflow(TableId::Identifiers);
+    }
     const int block = tables_.levelDisplay[static_cast<std::size_t>(level_)];
     if (tables_.searchBlock(block, name) != 0) {
-        error(1);
+        error(MultipleDefinition);
         return 0;
     }
     const int i = tables_.newIdent(report_, IdentEntry{.name = name,
@@ -82,10 +89,11 @@ int Compilation::FindIdent(const Name& name) {
     for (int level = level_; level >= 0; --level) {
         const int j =
             tables_.searchBlock(tables_.levelDisplay[static_cast<std::size_t>(level)], name);
-        if (j != 0)
+        if (j != 0) {
             return j;
+        }
     }
-    error(0);
+    error(UndefinedIdentifier);
     return 0;
 }
 
@@ -96,7 +104,7 @@ int Compilation::variableNames() {
             EnterIdent(scanner_.ident, VariableKind);
             NextSymbol();
         } else {
-            error(2);
+            error(ExpectedIdentifier);
         }
     };
     enterVariable();
@@ -108,36 +116,36 @@ int Compilation::variableNames() {
 }
 
 void Compilation::semicolonCheck(SymbolSet stops) {
-    skipIfOrStandIn(Semicolon, {Comma, Colon}, 14);
-    CheckSymbol(SymbolSet{Ident} + blockStartSymbols, stops, 6);
+    skipIfOrStandIn(Semicolon, {Comma, Colon}, ExpectedSemicolon);
+    CheckSymbol(SymbolSet{Ident} + blockStartSymbols, stops, IncorrectSymbol);
 }
 
 int Compilation::declaredName(IdentKind kind) {
     EnterIdent(scanner_.ident, kind);
     const int t = tables_.identTop;
     NextSymbol();
-    skipIfOrStandIn(Equal, {Becomes}, 16);
+    skipIfOrStandIn(Equal, {Becomes}, ExpectedEqualSign);
     return t;
 }
 
 void Compilation::programHeading() {
     if (sym() != ProgramSym) {
-        error(3);
+        error(ExpectedProgram);
         return;
     }
     NextSymbol();
     if (sym() != Ident) {
-        error(2);
+        error(ExpectedIdentifier);
         return;
     }
     NextSymbol();
     if (sym() != LeftParen) {
-        error(9);
+        error(ExpectedLeftParen);
     } else {
         do {
             NextSymbol();
             if (sym() != Ident) {
-                error(2);
+                error(ExpectedIdentifier);
                 continue;
             }
             if (scanner_.ident == makeName("INPUT")) {
@@ -145,7 +153,7 @@ void Compilation::programHeading() {
             } else if (scanner_.ident == makeName("OUTPUT")) {
                 outputFlag_ = true;
             } else if (dataFlag_) {
-                error(0);
+                error(UndefinedIdentifier);
             } else {
                 dataFlag_ = true;
                 const Name& name = scanner_.ident;
@@ -164,16 +172,18 @@ void Compilation::programHeading() {
             NextSymbol();
         } while (sym() == Comma);
     }
-    skipIf(RightParen, 4);
-    if (!outputFlag_)
-        error(20);
+    skipIf(RightParen, ExpectedRightParen);
+    if (!outputFlag_) {
+        error(OutputRequired);
+    }
 }
 
 void Compilation::block(SymbolSet stops, bool isFunction, int level) {
     const int routine = tables_.identTop;
-    if (level > kMaxLevel)
+    if (level > kMaxLevel) {
         report_.FatalTableOverflow(TableId::Levels);
-    CheckSymbol({LeftParen, Colon, Semicolon}, stops, 14);
+    }
+    CheckSymbol({LeftParen, Colon, Semicolon}, stops, ExpectedSemicolon);
     const int block = tables_.newBlock(report_);
     const int outerLevel = level_;
     const std::int32_t outerOffset = nextOffset_;
@@ -183,54 +193,62 @@ void Compilation::block(SymbolSet stops, bool isFunction, int level) {
     entry(routine).type = NoType;
     entry(routine).ref = static_cast<std::int16_t>(block);
 
-    if (sym() == LeftParen && level > 1)
+    if (sym() == LeftParen && level > 1) {
         parameterList(stops);
+    }
     blockOf(block).lastParam = static_cast<std::int16_t>(tables_.identTop);
     blockOf(block).paramSize = nextOffset_;
-    if (isFunction)
+    if (isFunction) {
         functionResultType(routine, stops);
-    skipIf(Semicolon, 14);
+    }
+    skipIf(Semicolon, ExpectedSemicolon);
 
     do {
-        if (sym() == ConstSym)
+        if (sym() == ConstSym) {
             constantSection(stops);
-        if (sym() == TypeSym)
+        }
+        if (sym() == TypeSym) {
             typeSection(stops);
-        if (sym() == VarSym)
+        }
+        if (sym() == VarSym) {
             variableSection(stops);
+        }
         blockOf(block).varSize = nextOffset_;
-        while (sym() == ProcedureSym || sym() == FunctionSym)
+        while (sym() == ProcedureSym || sym() == FunctionSym) {
             procedureDeclaration(stops);
-        CheckSymbol({BeginSym}, blockStartSymbols + statementStartSymbols, 56);
+        }
+        CheckSymbol({BeginSym}, blockStartSymbols + statementStartSymbols, ExpectedBegin);
     } while (!statementStartSymbols.contains(sym()));
 
     entry(routine).address = code_.counter();
     compoundStatement(stops);
-    CheckSymbol(stops + SymbolSet{Period}, {}, 6);
+    CheckSymbol(stops + SymbolSet{Period}, {}, IncorrectSymbol);
     level_ = outerLevel;
     nextOffset_ = outerOffset;
 }
 
 void Compilation::functionResultType(int routine, SymbolSet stops) {
     if (sym() != Colon) {
-        error(5);
+        error(ExpectedColon);
         return;
     }
     NextSymbol();
     if (sym() != Ident) {
-        SkipUntil(SymbolSet{Semicolon} + stops, 2);
+        SkipUntil(SymbolSet{Semicolon} + stops, ExpectedIdentifier);
         return;
     }
     const int x = FindIdent(scanner_.ident);
     NextSymbol();
-    if (x == 0)
+    if (x == 0) {
         return;
-    if (entry(x).kind != TypeKind)
-        error(29);
-    else if (!isSimple(entry(x).type))
-        error(15);
-    else
+    }
+    if (entry(x).kind != TypeKind) {
+        error(ExpectedTypeIdentifier);
+    } else if (!isSimple(entry(x).type)) {
+        error(BadResultType);
+    } else {
         entry(routine).type = entry(x).type;
+    }
 }
 
 void Compilation::procedureDeclaration(SymbolSet stops) {
@@ -238,20 +256,20 @@ void Compilation::procedureDeclaration(SymbolSet stops) {
     NextSymbol();
     Name name = scanner_.ident;
     if (sym() != Ident) {
-        error(2);
+        error(ExpectedIdentifier);
         name = makeName("");
     }
     EnterIdent(name, isFunction ? FunctionKind : ProcedureKind);
     entry(tables_.identTop).isValue = true;
     NextSymbol();
     block(SymbolSet{Semicolon} + stops, isFunction, level_ + 1);
-    skipIf(Semicolon, 14);
-    code_.EmitOp(isFunction ? 33 : 32);
+    skipIf(Semicolon, ExpectedSemicolon);
+    code_.EmitOp(isFunction ? ExitFunction : ExitProcedure);
 }
 
 void Compilation::constantSection(SymbolSet stops) {
     NextSymbol();
-    CheckSymbol({Ident}, blockStartSymbols, 2);
+    CheckSymbol({Ident}, blockStartSymbols, ExpectedIdentifier);
     while (sym() == Ident) {
         const int t = declaredName(ConstantKind);
         const ConstantValue c = constant(SymbolSet{Semicolon, Comma, Ident} + stops);
@@ -264,7 +282,7 @@ void Compilation::constantSection(SymbolSet stops) {
 
 void Compilation::typeSection(SymbolSet stops) {
     NextSymbol();
-    CheckSymbol({Ident}, blockStartSymbols, 2);
+    CheckSymbol({Ident}, blockStartSymbols, ExpectedIdentifier);
     while (sym() == Ident) {
         const int t = declaredName(TypeKind);
         const TypeDescription d = type(SymbolSet{Semicolon, Comma, Ident} + stops);
@@ -279,7 +297,7 @@ void Compilation::variableSection(SymbolSet stops) {
     NextSymbol();
     while (sym() == Ident) {
         int t0 = variableNames();
-        skipIf(Colon, 5);
+        skipIf(Colon, ExpectedColon);
         const int t1 = tables_.identTop;
         const TypeDescription d = type(SymbolSet{Semicolon, Comma, Ident} + stops);
         while (t0 < t1) {
@@ -298,22 +316,23 @@ void Compilation::variableSection(SymbolSet stops) {
 void Compilation::parameterList(SymbolSet stops) {
     NextSymbol();
     TypeDescription group; // carries over from one group to the next
-    CheckSymbol({Ident, VarSym}, stops + SymbolSet{RightParen}, 7);
+    CheckSymbol({Ident, VarSym}, stops + SymbolSet{RightParen}, ExpectedIdentifierOrVar);
     while (sym() == Ident || sym() == VarSym) {
         const bool valueParameter = sym() != VarSym;
-        if (!valueParameter)
+        if (!valueParameter) {
             NextSymbol();
+        }
         int t0 = variableNames();
         if (sym() == Colon) {
             NextSymbol();
             if (sym() != Ident) {
-                error(2);
+                error(ExpectedIdentifier);
             } else {
                 const int x = FindIdent(scanner_.ident);
                 NextSymbol();
                 if (x != 0) {
                     if (entry(x).kind != TypeKind) {
-                        error(29);
+                        error(ExpectedTypeIdentifier);
                     } else {
                         group.type = entry(x).type;
                         group.ref = entry(x).ref;
@@ -321,9 +340,10 @@ void Compilation::parameterList(SymbolSet stops) {
                     }
                 }
             }
-            CheckSymbol({Semicolon, RightParen}, SymbolSet{Comma, Ident} + stops, 14);
+            CheckSymbol({Semicolon, RightParen}, SymbolSet{Comma, Ident} + stops,
+                        ExpectedSemicolon);
         } else {
-            error(5);
+            error(ExpectedColon);
         }
         while (t0 < tables_.identTop) {
             IdentEntry& e = entry(++t0);
@@ -335,23 +355,24 @@ void Compilation::parameterList(SymbolSet stops) {
             nextOffset_ = cells(std::int64_t{nextOffset_} + group.size);
         }
         if (sym() != RightParen) {
-            skipIfOrStandIn(Semicolon, {Comma}, 14);
-            CheckSymbol({Ident, VarSym}, SymbolSet{RightParen} + stops, 6);
+            skipIfOrStandIn(Semicolon, {Comma}, ExpectedSemicolon);
+            CheckSymbol({Ident, VarSym}, SymbolSet{RightParen} + stops, IncorrectSymbol);
         }
     }
     if (sym() == RightParen) {
         NextSymbol();
-        CheckSymbol({Semicolon, Colon}, stops, 6);
+        CheckSymbol({Semicolon, Colon}, stops, IncorrectSymbol);
     } else {
-        error(4);
+        error(ExpectedRightParen);
     }
 }
 
 ConstantValue Compilation::constant(SymbolSet stops) {
     ConstantValue c;
-    CheckSymbol(constStartSymbols, stops, 50);
-    if (!constStartSymbols.contains(sym()))
+    CheckSymbol(constStartSymbols, stops, IllegalConstantSymbol);
+    if (!constStartSymbols.contains(sym())) {
         return c;
+    }
     if (sym() == CharConst) {
         c.type = CharType;
         c.value = scanner_.intValue;
@@ -359,8 +380,9 @@ ConstantValue Compilation::constant(SymbolSet stops) {
     } else {
         int sign = 1;
         if (sym() == Plus || sym() == Minus) {
-            if (sym() == Minus)
+            if (sym() == Minus) {
                 sign = -1;
+            }
             NextSymbol();
         }
         if (sym() == Ident) {
@@ -368,14 +390,15 @@ ConstantValue Compilation::constant(SymbolSet stops) {
             if (x != 0) {
                 const IdentEntry& e = entry(x);
                 if (e.kind != ConstantKind) {
-                    error(25);
+                    error(IllegalConstant);
                 } else {
                     c.type = e.type;
-                    if (e.type == RealType)
+                    if (e.type == RealType) {
                         c.real = sign * tables_.realTable[static_cast<std::size_t>(
                                             std::clamp(e.address, 0, kRealCount))];
-                    else
+                    } else {
                         c.value = sign * e.address;
+                    }
                 }
             }
             NextSymbol();
@@ -388,47 +411,50 @@ ConstantValue Compilation::constant(SymbolSet stops) {
             c.real = sign * scanner_.realValue;
             NextSymbol();
         } else {
-            SkipUntil(stops, 50);
+            SkipUntil(stops, IllegalConstantSymbol);
         }
     }
-    CheckSymbol(stops, {}, 6);
+    CheckSymbol(stops, {}, IncorrectSymbol);
     return c;
 }
 
 TypeDescription Compilation::type(SymbolSet stops) {
     TypeDescription d;
-    CheckSymbol(typeStartSymbols, stops, 10);
-    if (!typeStartSymbols.contains(sym()))
+    CheckSymbol(typeStartSymbols, stops, ExpectedTypeStart);
+    if (!typeStartSymbols.contains(sym())) {
         return d;
+    }
     if (sym() == Ident) {
         const int x = FindIdent(scanner_.ident);
         if (x != 0) {
             const IdentEntry& e = entry(x);
             if (e.kind != TypeKind) {
-                error(29);
+                error(ExpectedTypeIdentifier);
             } else {
                 d = TypeDescription{e.type, e.ref, e.address};
-                if (d.type == NoType)
-                    error(30);
+                if (d.type == NoType) {
+                    error(UndefinedType);
+                }
             }
         }
         NextSymbol();
     } else if (sym() == ArraySym) {
         NextSymbol();
-        skipIfOrStandIn(LeftBracket, {LeftParen}, 11);
+        skipIfOrStandIn(LeftBracket, {LeftParen}, ExpectedLeftBracket);
         d = arrayType(stops);
     } else {
         d = recordType(stops);
     }
-    CheckSymbol(stops, {}, 6);
+    CheckSymbol(stops, {}, IncorrectSymbol);
     return d;
 }
 
 TypeDescription Compilation::recordType(SymbolSet stops) {
     NextSymbol();
     const int block = tables_.newBlock(report_);
-    if (level_ == kMaxLevel)
+    if (level_ == kMaxLevel) {
         report_.FatalTableOverflow(TableId::Levels);
+    }
     ++level_;
     tables_.levelDisplay[static_cast<std::size_t>(level_)] = block;
     std::int32_t offset = 0;
@@ -436,7 +462,7 @@ TypeDescription Compilation::recordType(SymbolSet stops) {
     while (!ends.contains(sym())) {
         if (sym() == Ident) {
             int t0 = variableNames();
-            skipIf(Colon, 5);
+            skipIf(Colon, ExpectedColon);
             const int t1 = tables_.identTop;
             const TypeDescription f = type(stops + SymbolSet{Semicolon, EndSym, Comma, Ident});
             while (t0 < t1) {
@@ -449,8 +475,8 @@ TypeDescription Compilation::recordType(SymbolSet stops) {
             }
         }
         if (sym() != EndSym) {
-            skipIfOrStandIn(Semicolon, {Comma}, 14);
-            CheckSymbol({Ident, EndSym, Semicolon}, stops, 6);
+            skipIfOrStandIn(Semicolon, {Comma}, ExpectedSemicolon);
+            CheckSymbol({Ident, EndSym, Semicolon}, stops, IncorrectSymbol);
         }
     }
     blockOf(block).varSize = offset;
@@ -463,17 +489,18 @@ TypeDescription Compilation::recordType(SymbolSet stops) {
 TypeDescription Compilation::arrayType(SymbolSet stops) {
     ConstantValue low = constant(SymbolSet{Colon, RightBracket, RightParen, OfSym} + stops);
     if (low.type == RealType) {
-        error(27);
+        error(IllegalBounds);
         low = ConstantValue{IntType, 0, 0};
     }
-    skipIf(Colon, 13);
+    skipIf(Colon, ExpectedRange);
     ConstantValue high = constant(SymbolSet{RightBracket, Comma, RightParen, OfSym} + stops);
     if (high.type != low.type) {
-        error(27);
+        error(IllegalBounds);
         high.value = low.value;
     }
-    if (high.value < low.value)
-        error(27);
+    if (high.value < low.value) {
+        error(IllegalBounds);
+    }
     const int a = tables_.newArray(report_);
     arrayOf(a).indexType = low.type;
     arrayOf(a).low = low.value;
@@ -484,8 +511,8 @@ TypeDescription Compilation::arrayType(SymbolSet stops) {
         NextSymbol();
         element = arrayType(stops);
     } else {
-        skipIfOrStandIn(RightBracket, {RightParen}, 12);
-        skipIf(OfSym, 8);
+        skipIfOrStandIn(RightBracket, {RightParen}, ExpectedRightBracket);
+        skipIf(OfSym, ExpectedOf);
         element = type(stops);
     }
     ArrayEntry& entry = arrayOf(a);

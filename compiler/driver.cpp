@@ -16,10 +16,16 @@ constexpr int kMaxGlobalCells = 500;
 
 } // namespace
 
-Compilation::Compilation(CompileIo& io,
-                         std::span<const std::string_view, kTemplateLineCount> templateLines)
+Compilation::Compilation(CompileIo& io, std::span<const std::string_view> templateLines)
     : report_(io), code_(report_), source_(io, report_, code_, templateLines),
       scanner_(source_, report_, tables_) {}
+
+void Compilation::NextSymbol() {
+    // Code emitted from here on belongs to the symbol just passed: the construct it ends.
+    code_.setSourceLine(symbolLine_);
+    scanner_.NextSymbol();
+    symbolLine_ = source_.robotLine();
+}
 
 CompileOutcome Compilation::run(std::string_view robotFileName, int& errorNumber, int& errorLine,
                                 int& errorColumn) {
@@ -42,9 +48,10 @@ CompileOutcome Compilation::run(std::string_view robotFileName, int& errorNumber
         programHeading();
         tables_.enterStandardIdentifiers();
         block(blockStartSymbols + statementStartSymbols, false, 1);
-        if (sym() != Symbol::Period)
-            error(22);
-        code_.EmitOp(31);
+        if (sym() != Symbol::Period) {
+            error(Error::ExpectedPeriod);
+        }
+        code_.EmitOp(Operation::Halt);
     } catch (const CompileStop& stop) {
         // A source that ran out has had its error reported; the compile ends as usual.
         tableFull = stop.reason == CompileStop::Reason::TableFull;
@@ -54,11 +61,13 @@ CompileOutcome Compilation::run(std::string_view robotFileName, int& errorNumber
         outcome.status = CompileStatus::TableFull;
         outcome.fullTable = report_.fullTable();
     } else {
-        if (tables_.blockTable[kMainBlock].varSize > kMaxGlobalCells)
-            error(49);
+        if (tables_.blockTable[kMainBlock].varSize > kMaxGlobalCells) {
+            error(Error::TooMuchStorage);
+        }
         report_.listing(kLineEnd);
-        if (!report_.errorSetEmpty())
+        if (!report_.errorSetEmpty()) {
             report_.writeErrorList();
+        }
         if (source_.robotReadFailed()) {
             report_.both("Robot file ");
             report_.both(robotFileName);
@@ -93,9 +102,10 @@ CompileOutcome CompileRobotProgram(CompileIo& io, std::string_view robotFileName
 }
 
 std::string_view ErrorMessage(int number) {
-    if (number < 0 || number >= kMessageCount)
+    if (number < 0 || number >= kMessageCount) {
         return {};
-    return messageTable[static_cast<std::size_t>(number)];
+    }
+    return messageTable[static_cast<std::size_t>(number)].text;
 }
 
 } // namespace compiler

@@ -11,8 +11,85 @@ namespace compiler {
 
 class Report;
 
+// The operations of the stack machine, numbered as emitted. The robot procedures' operations are
+// their procedure number plus 57.
+enum class Operation : std::uint8_t {
+    LoadAddress = 0,
+    LoadValue = 1,
+    LoadIndirect = 2,
+    UpdateDisplay = 3,
+    Cobegin = 4,
+    Coend = 5,
+    StandardFunction = 8,
+    AddOffset = 9,
+    Jump = 10,
+    JumpIfFalse = 11,
+    CaseSwitch = 12,
+    CaseEntry = 13,
+    ForUpHead = 14,
+    ForUpTail = 15,
+    ForDownHead = 16,
+    ForDownTail = 17,
+    MarkStack = 18,
+    Call = 19,
+    IndexSingleCell = 20,
+    Index = 21,
+    LoadBlock = 22,
+    CopyBlock = 23,
+    LoadLiteral = 24,
+    LoadReal = 25,
+    Float = 26,
+    Halt = 31,
+    ExitProcedure = 32,
+    ExitFunction = 33,
+    LoadValueAtAddress = 34,
+    Not = 35,
+    Negate = 36,
+    Store = 38,
+    RealEqual = 39,
+    RealNotEqual = 40,
+    RealLess = 41,
+    RealLessEqual = 42,
+    RealGreater = 43,
+    RealGreaterEqual = 44,
+    IntEqual = 45,
+    IntNotEqual = 46,
+    IntLess = 47,
+    IntLessEqual = 48,
+    IntGreater = 49,
+    IntGreaterEqual = 50,
+    Or = 51,
+    AddIntegers = 52,
+    SubtractIntegers = 53,
+    AddReals = 54,
+    SubtractReals = 55,
+    And = 56,
+    MultiplyIntegers = 57,
+    IntegerDivide = 58,
+    Modulo = 59,
+    MultiplyReals = 60,
+    DivideReals = 61,
+    XxInit = 65,
+    XxUpdate = 66,
+    Drive = 67,
+    Cannon = 68,
+    XxFinal = 69,
+    RaiseShield = 70,
+    LowerShield = 71,
+    RaiseCloak = 72,
+    LowerCloak = 73,
+    MakeRepair = 74,
+    StopRepair = 75,
+    PlaceBomb = 76,
+    Detonate = 77,
+};
+inline constexpr int kRobotProcedureOffset = 57;
+constexpr Operation robotProcedureOperation(int procedureNumber) {
+    return static_cast<Operation>(procedureNumber + kRobotProcedureOffset);
+}
+
 struct Instruction {
-    std::uint8_t op = 0;
+    Operation op = Operation::LoadAddress;
     std::uint8_t x = 0;
     std::int16_t y = 0;
     bool operator==(const Instruction&) const = default;
@@ -29,16 +106,25 @@ class CodeTable {
     }
 
     // Each stops the compile with "CODE" when 4000 instructions are stored.
-    void EmitOp(int op);
-    void EmitOpY(int op, long y);
-    void EmitOpXY(int op, int x, long y);
+    void EmitOp(Operation op);
+    void EmitOpY(Operation op, long y);
+    void EmitOpXY(Operation op, int x, long y);
     // Completes the forward jump at `at`: its target becomes the code counter.
     void fixUp(int at);
+
+    // The robot source line that instructions emitted from now on come from.
+    void setSourceLine(int line) { sourceLine_ = line; }
+    // The robot source line of each instruction, by code address.
+    std::span<const std::int32_t> sourceLines() const {
+        return {lines_.data(), std::size_t(counter_)};
+    }
 
   private:
     Report& report_;
     std::array<Instruction, kCodeSize> table_{};
     int counter_ = 0;
+    std::array<std::int32_t, kCodeSize> lines_{};
+    std::int32_t sourceLine_ = 0;
 };
 
 } // namespace compiler

@@ -8,6 +8,8 @@ namespace compiler {
 using enum Symbol;
 using enum TypeCode;
 using enum IdentKind;
+using enum Error;
+using enum Operation;
 
 namespace {
 
@@ -31,38 +33,42 @@ int relationOffset(Symbol s) {
     }
 }
 
-constexpr int kIntComparison = 45;
-constexpr int kRealComparison = 39;
-constexpr int kRound = 9; // the standard function that makes an integer argument of any value
+// The comparisons of each kind are numbered from their first.
+Operation comparison(Operation first, Symbol relation) {
+    return static_cast<Operation>(static_cast<int>(first) + relationOffset(relation));
+}
 
 } // namespace
 
 Compilation::NestingGuard::NestingGuard(Compilation& c) : compilation_(c) {
-    if (++compilation_.nesting_ > kMaxNesting)
+    if (++compilation_.nesting_ > kMaxNesting) {
         compilation_.report_.FatalTableOverflow(TableId::Levels);
+    }
 }
 
 Item Compilation::expression(SymbolSet stops) {
     Item x = simpleExpression(stops + kRelations);
-    if (!kRelations.contains(sym()))
+    if (!kRelations.contains(sym())) {
         return x;
+    }
     const Symbol op = sym();
     NextSymbol();
     Item y = simpleExpression(stops);
     if (isOrdinal(x.type) && x.type == y.type) {
-        code_.EmitOp(kIntComparison + relationOffset(op));
+        code_.EmitOp(comparison(IntEqual, op));
     } else {
         if (x.type == IntType) {
-            code_.EmitOpY(26, 1);
+            code_.EmitOpY(Float, 1);
             x.type = RealType;
         } else if (y.type == IntType) {
-            code_.EmitOpY(26, 0);
+            code_.EmitOpY(Float, 0);
             y.type = RealType;
         }
-        if (x.type == RealType && y.type == RealType)
-            code_.EmitOp(kRealComparison + relationOffset(op));
-        else
-            error(35);
+        if (x.type == RealType && y.type == RealType) {
+            code_.EmitOp(comparison(RealEqual, op));
+        } else {
+            error(IncompatibleComparison);
+        }
     }
     return Item{BoolType, 0};
 }
@@ -74,10 +80,11 @@ Item Compilation::simpleExpression(SymbolSet stops) {
         const Symbol sign = sym();
         NextSymbol();
         x = term(stops + SymbolSet{Plus, Minus});
-        if (x.type > RealType)
-            error(33);
-        else if (sign == Minus)
-            code_.EmitOp(36);
+        if (x.type > RealType) {
+            error(IllegalArithmeticType);
+        } else if (sign == Minus) {
+            code_.EmitOp(Negate);
+        }
     } else {
         x = term(stops + adding);
     }
@@ -86,13 +93,14 @@ Item Compilation::simpleExpression(SymbolSet stops) {
         NextSymbol();
         const Item y = term(stops + adding);
         if (op == OrSym) {
-            operation(x, y, BoolType, 51, 32);
+            operation(x, y, BoolType, Or, ExpectedBoolean);
         } else {
             x.type = resultType(x.type, y.type);
-            if (x.type == IntType)
-                code_.EmitOp(op == Plus ? 52 : 53);
-            else if (x.type == RealType)
-                code_.EmitOp(op == Plus ? 54 : 55);
+            if (x.type == IntType) {
+                code_.EmitOp(op == Plus ? AddIntegers : SubtractIntegers);
+            } else if (x.type == RealType) {
+                code_.EmitOp(op == Plus ? AddReals : SubtractReals);
+            }
         }
     }
     return x;
@@ -108,28 +116,30 @@ Item Compilation::term(SymbolSet stops) {
         switch (op) {
         case Times:
             x.type = resultType(x.type, y.type);
-            if (x.type == IntType)
-                code_.EmitOp(57);
-            else if (x.type == RealType)
-                code_.EmitOp(60);
+            if (x.type == IntType) {
+                code_.EmitOp(MultiplyIntegers);
+            } else if (x.type == RealType) {
+                code_.EmitOp(MultiplyReals);
+            }
             break;
         case RealDiv:
             if (x.type == IntType) {
-                code_.EmitOpY(26, 1);
+                code_.EmitOpY(Float, 1);
                 x.type = RealType;
             }
             if (y.type == IntType) {
-                code_.EmitOpY(26, 0);
+                code_.EmitOpY(Float, 0);
                 y.type = RealType;
             }
-            operation(x, y, RealType, 61, 33);
+            operation(x, y, RealType, DivideReals, IllegalArithmeticType);
             break;
         case IntDiv:
         case IntMod:
-            operation(x, y, IntType, op == IntDiv ? 58 : 59, 34);
+            operation(x, y, IntType, op == IntDiv ? IntegerDivide : Modulo,
+                      ExpectedIntegerForDivMod);
             break;
         default: // AND
-            operation(x, y, BoolType, 56, 32);
+            operation(x, y, BoolType, And, ExpectedBoolean);
             break;
         }
     }
@@ -139,7 +149,7 @@ Item Compilation::term(SymbolSet stops) {
 Item Compilation::factor(SymbolSet stops) {
     const NestingGuard guard(*this);
     Item item;
-    CheckSymbol(factorStartSymbols, stops, 58);
+    CheckSymbol(factorStartSymbols, stops, ExpectedFactor);
     while (factorStartSymbols.contains(sym())) {
         switch (sym()) {
         case Ident: {
@@ -149,31 +159,33 @@ Item Compilation::factor(SymbolSet stops) {
             switch (e.kind) {
             case ConstantKind:
                 item = Item{e.type, 0};
-                code_.EmitOpY(e.type == RealType ? 25 : 24, e.address);
+                code_.EmitOpY(e.type == RealType ? LoadReal : LoadLiteral, e.address);
                 break;
             case VariableKind:
                 item = Item{e.type, e.ref};
                 if (selectorStartSymbols.contains(sym())) {
-                    code_.EmitOpXY(e.isValue ? 0 : 1, e.level, e.address);
+                    code_.EmitOpXY(e.isValue ? LoadAddress : LoadValue, e.level, e.address);
                     selector(stops, item);
-                    if (isSimple(item.type))
-                        code_.EmitOp(34);
+                    if (isSimple(item.type)) {
+                        code_.EmitOp(LoadValueAtAddress);
+                    }
                 } else if (isSimple(item.type)) {
-                    code_.EmitOpXY(e.isValue ? 1 : 2, e.level, e.address);
+                    code_.EmitOpXY(e.isValue ? LoadValue : LoadIndirect, e.level, e.address);
                 } else {
-                    code_.EmitOpXY(e.isValue ? 0 : 1, e.level, e.address);
+                    code_.EmitOpXY(e.isValue ? LoadAddress : LoadValue, e.level, e.address);
                 }
                 break;
             case TypeKind:
             case ProcedureKind:
-                error(44);
+                error(ExpectedVariableOrConstant);
                 break;
             case FunctionKind:
                 item = Item{e.type, 0};
-                if (e.level != 0)
+                if (e.level != 0) {
                     call(stops, i);
-                else
+                } else {
                     item = standardFunction(stops, e.address);
+                }
                 break;
             }
             break;
@@ -181,29 +193,30 @@ Item Compilation::factor(SymbolSet stops) {
         case IntConst:
         case CharConst:
             item = Item{sym() == IntConst ? IntType : CharType, 0};
-            code_.EmitOpY(24, scanner_.intValue);
+            code_.EmitOpY(LoadLiteral, scanner_.intValue);
             NextSymbol();
             break;
         case RealConst:
             item = Item{RealType, 0};
-            code_.EmitOpY(25, tables_.storeReal(report_, scanner_.realValue));
+            code_.EmitOpY(LoadReal, tables_.storeReal(report_, scanner_.realValue));
             NextSymbol();
             break;
         case LeftParen:
             NextSymbol();
             item = expression(stops + SymbolSet{RightParen});
-            skipIf(RightParen, 4);
+            skipIf(RightParen, ExpectedRightParen);
             break;
         default: // NOT
             NextSymbol();
             item = factor(stops);
-            if (item.type == BoolType)
-                code_.EmitOp(35);
-            else if (item.type != NoType)
-                error(32);
+            if (item.type == BoolType) {
+                code_.EmitOp(Not);
+            } else if (item.type != NoType) {
+                error(ExpectedBoolean);
+            }
             break;
         }
-        CheckSymbol(stops, factorStartSymbols, 6);
+        CheckSymbol(stops, factorStartSymbols, IncorrectSymbol);
     }
     return item;
 }
@@ -213,46 +226,50 @@ void Compilation::selector(SymbolSet stops, Item& item) {
         if (sym() == Period) {
             NextSymbol();
             if (sym() != Ident) {
-                error(2);
+                error(ExpectedIdentifier);
                 continue;
             }
             if (item.type != RecordType) {
-                error(31);
+                error(SelectorNotRecord);
             } else {
                 const int j = tables_.searchBlock(item.ref, scanner_.ident);
-                if (j == 0)
-                    error(0);
+                if (j == 0) {
+                    error(UndefinedIdentifier);
+                }
                 const IdentEntry& field = entry(j);
                 item = Item{field.type, field.ref};
-                if (field.address != 0)
-                    code_.EmitOpY(9, field.address);
+                if (field.address != 0) {
+                    code_.EmitOpY(AddOffset, field.address);
+                }
             }
             NextSymbol();
         } else {
-            if (sym() != LeftBracket)
-                error(11);
+            if (sym() != LeftBracket) {
+                error(ExpectedLeftBracket);
+            }
             do {
                 NextSymbol();
                 const Item index = expression(stops + SymbolSet{Comma, RightBracket});
                 if (item.type != ArrayType) {
-                    error(28);
+                    error(IndexedNotArray);
                 } else {
                     const ArrayEntry& a = arrayOf(item.ref);
-                    if (a.indexType != index.type)
-                        error(26);
-                    else
-                        code_.EmitOpY(a.elemSize == 1 ? 20 : 21, item.ref);
+                    if (a.indexType != index.type) {
+                        error(IllegalSubscript);
+                    } else {
+                        code_.EmitOpY(a.elemSize == 1 ? IndexSingleCell : Index, item.ref);
+                    }
                     item = Item{a.elemType, a.elemRef};
                 }
             } while (sym() == Comma);
-            skipIfOrStandIn(RightBracket, {RightParen}, 12);
+            skipIfOrStandIn(RightBracket, {RightParen}, ExpectedRightBracket);
         }
     } while (selectorStartSymbols.contains(sym()));
-    CheckSymbol(stops, {}, 6);
+    CheckSymbol(stops, {}, IncorrectSymbol);
 }
 
 void Compilation::call(SymbolSet stops, int routine) {
-    code_.EmitOpY(18, routine);
+    code_.EmitOpY(MarkStack, routine);
     const int block = entry(routine).ref;
     const int lastParam = blockOf(block).lastParam;
     int parameter = routine;
@@ -261,107 +278,120 @@ void Compilation::call(SymbolSet stops, int routine) {
         do {
             NextSymbol();
             if (parameter >= lastParam) {
-                error(39);
+                error(ParameterCountDiffers);
             } else {
                 const IdentEntry p = entry(++parameter);
                 if (p.isValue) {
                     const Item x = expression(argumentStops);
                     if (x.type == p.type) {
-                        if (x.ref != p.ref)
-                            error(36);
-                        else if (x.type == ArrayType)
-                            code_.EmitOpY(22, arrayOf(x.ref).size);
-                        else if (x.type == RecordType)
-                            code_.EmitOpY(22, blockOf(x.ref).varSize);
+                        if (x.ref != p.ref) {
+                            error(ParameterTypesDiffer);
+                        } else if (x.type == ArrayType) {
+                            code_.EmitOpY(LoadBlock, arrayOf(x.ref).size);
+                        } else if (x.type == RecordType) {
+                            code_.EmitOpY(LoadBlock, blockOf(x.ref).varSize);
+                        }
                     } else if (x.type == IntType && p.type == RealType) {
-                        code_.EmitOpY(26, 0);
+                        code_.EmitOpY(Float, 0);
                     } else if (x.type != NoType) {
-                        error(36);
+                        error(ParameterTypesDiffer);
                     }
                 } else if (sym() != Ident) {
-                    error(2);
+                    error(ExpectedIdentifier);
                 } else {
                     const int k = FindIdent(scanner_.ident);
                     NextSymbol();
                     if (k != 0) {
                         const IdentEntry v = entry(k);
-                        if (v.kind != VariableKind)
-                            error(37);
+                        if (v.kind != VariableKind) {
+                            error(ExpectedVariable);
+                        }
                         Item x{v.type, v.ref};
-                        code_.EmitOpXY(v.isValue ? 0 : 1, v.level, v.address);
-                        if (selectorStartSymbols.contains(sym()))
+                        code_.EmitOpXY(v.isValue ? LoadAddress : LoadValue, v.level, v.address);
+                        if (selectorStartSymbols.contains(sym())) {
                             selector(argumentStops, x);
-                        if (x.type != p.type || x.ref != p.ref)
-                            error(36);
+                        }
+                        if (x.type != p.type || x.ref != p.ref) {
+                            error(ParameterTypesDiffer);
+                        }
                     }
                 }
             }
-            CheckSymbol({Comma, RightParen}, stops, 6);
+            CheckSymbol({Comma, RightParen}, stops, IncorrectSymbol);
         } while (sym() == Comma);
-        skipIf(RightParen, 4);
+        skipIf(RightParen, ExpectedRightParen);
     }
-    if (parameter < lastParam)
-        error(39);
-    code_.EmitOpY(19, blockOf(block).paramSize - 1);
-    if (entry(routine).level < level_)
-        code_.EmitOpXY(3, entry(routine).level, level_);
+    if (parameter < lastParam) {
+        error(ParameterCountDiffers);
+    }
+    code_.EmitOpY(Call, blockOf(block).paramSize - 1);
+    if (entry(routine).level < level_) {
+        code_.EmitOpXY(UpdateDisplay, entry(routine).level, level_);
+    }
 }
 
 Item Compilation::standardFunction(SymbolSet stops, int n) {
+    using enum StdFunction;
+    const auto f = static_cast<StdFunction>(n);
     const bool opened = sym() == LeftParen;
-    if (opened)
+    if (opened) {
         NextSymbol();
+    }
     if (isParameterlessFunction(n)) {
-        code_.EmitOpY(8, n);
-        if (opened)
-            skipIf(RightParen, 4);
-        const bool boolean = (n >= 39 && n <= 45) || n >= 67;
+        code_.EmitOpY(StandardFunction, n);
+        if (opened) {
+            skipIf(RightParen, ExpectedRightParen);
+        }
+        const bool boolean =
+            (n >= number(Dead) && n <= number(AllyAlive)) || n >= number(HaveShield);
         return Item{boolean ? BoolType : IntType, 0};
     }
-    if (!opened)
-        error(9);
+    if (!opened) {
+        error(ExpectedLeftParen);
+    }
 
     Item result;
-    if (n <= 16 || n == 19) {
+    if (n <= number(Arctan) || f == Random) {
         const Item x = expression(stops + SymbolSet{RightParen});
         const bool integer = x.type == IntType;
         const bool numeric = integer || x.type == RealType;
         const bool ordinal = integer || x.type == BoolType || x.type == CharType;
         bool allowed = false;
         bool toReal = false;
-        int number = n;
-        switch (n) {
-        case 0:
-        case 2: // ABS, SQR
+        int emitted = n;
+        switch (f) {
+        case Abs:
+        case Sqr:
             allowed = numeric;
             result.type = x.type;
-            if (x.type == RealType)
-                number = n + 1;
+            if (x.type == RealType) {
+                emitted = n + 1; // AbsReal, SqrReal
+            }
             break;
-        case 4: // ODD
+        case Odd:
             allowed = integer;
             result.type = BoolType;
             break;
-        case 5: // CHR
+        case Chr:
             allowed = integer;
             result.type = CharType;
             break;
-        case 6: // ORD
+        case Ord:
             allowed = ordinal;
             result.type = IntType;
             break;
-        case 7:
-        case 8: // SUCC, PRED
+        case Succ:
+        case Pred:
             allowed = ordinal;
             result.type = x.type;
             break;
-        case 9:
-        case 10: // ROUND, TRUNC
+        case Round:
+        case Trunc:
             allowed = numeric;
             toReal = integer;
             result.type = IntType;
             break;
-        case 19: // RANDOM
+        case Random:
             allowed = integer;
             result.type = x.type;
             break;
@@ -372,54 +402,60 @@ Item Compilation::standardFunction(SymbolSet stops, int n) {
             break;
         }
         if (allowed) {
-            if (toReal)
-                code_.EmitOpY(26, 0);
-            code_.EmitOpY(8, number);
+            if (toReal) {
+                code_.EmitOpY(Float, 0);
+            }
+            code_.EmitOpY(StandardFunction, emitted);
         } else if (x.type != NoType) {
-            error(48);
+            error(StandardArgumentType);
         }
-    } else if (n == 21 || n == 46 || n == 47) { // DISTANCE, ANGLE_TO, SCAN
-        const int count = n == 21 ? 4 : 2;
+    } else if (f == Distance || f == AngleTo || f == Scan) {
+        const int count = f == Distance ? 4 : 2;
         for (int k = 1; k <= count; ++k) {
             const Item x = expression(stops + SymbolSet{RightParen, Comma});
-            if (x.type != IntType)
-                code_.EmitOpY(8, kRound);
-            if (k < count)
-                skipIf(Comma, 39);
+            if (x.type != IntType) {
+                code_.EmitOpY(StandardFunction, number(Round));
+            }
+            if (k < count) {
+                skipIf(Comma, ParameterCountDiffers);
+            }
         }
-        code_.EmitOpY(8, n);
+        code_.EmitOpY(StandardFunction, n);
         result.type = IntType;
     } else { // EOF, EOLN: the robot language has no files
-        error(0);
+        error(UndefinedIdentifier);
         result.type = BoolType;
     }
-    skipIf(RightParen, 4);
+    skipIf(RightParen, ExpectedRightParen);
     return result;
 }
 
-void Compilation::operation(Item& x, const Item& y, TypeCode operands, int op, int n) {
+void Compilation::operation(Item& x, const Item& y, TypeCode operands, Operation op, Error n) {
     if (x.type == operands && y.type == operands) {
         code_.EmitOp(op);
         return;
     }
-    if (x.type != NoType && y.type != NoType)
+    if (x.type != NoType && y.type != NoType) {
         error(n);
+    }
     x.type = NoType;
 }
 
 TypeCode Compilation::resultType(TypeCode a, TypeCode b) {
     if (a > RealType || b > RealType) {
-        error(33);
+        error(IllegalArithmeticType);
         return NoType;
     }
-    if (a == NoType || b == NoType)
+    if (a == NoType || b == NoType) {
         return NoType;
-    if (a == IntType && b == IntType)
+    }
+    if (a == IntType && b == IntType) {
         return IntType;
+    }
     if (a == IntType) {
-        code_.EmitOpY(26, 1);
+        code_.EmitOpY(Float, 1);
     } else if (b == IntType) {
-        code_.EmitOpY(26, 0);
+        code_.EmitOpY(Float, 0);
     }
     return RealType;
 }

@@ -12,8 +12,9 @@ bool MemoryCompileIo::openRobot(std::string_view name) {
 }
 
 std::ptrdiff_t MemoryCompileIo::readRobot(std::span<char> buffer) {
-    if (!robotOpen_)
+    if (!robotOpen_) {
         return -1;
+    }
     const std::size_t n = std::min(buffer.size(), robot_.size() - position_);
     std::copy_n(robot_.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer.begin());
     position_ += n;

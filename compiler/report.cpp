@@ -38,14 +38,17 @@ bool Report::openListing(std::string_view name) {
 }
 
 void Report::closeListing() {
-    if (listingOpen_)
+    if (listingOpen_) {
         io_.closeListing();
+    }
     listingOpen_ = false;
 }
 
-void Report::ReportError(int n, int line, int column) {
-    if (markerPosition_ == 0)
+void Report::ReportError(Error error, int line, int column) {
+    const int n = number(error);
+    if (markerPosition_ == 0) {
         both("[**>       ");
+    }
     if (column > markerPosition_) {
         writeBlanks(*this, column - markerPosition_);
         both("^");
@@ -54,7 +57,7 @@ void Report::ReportError(int n, int line, int column) {
         errorSet_.set(static_cast<std::size_t>(n));
     }
     screen(kLineEnd);
-    screen(messageTable[static_cast<std::size_t>(n)]);
+    screen(messageTable[static_cast<std::size_t>(n)].text);
     screen(" ");
     screen(NumberText(line, 0).view());
     screen(" ");
@@ -76,8 +79,9 @@ void Report::closeMarkerLine(int column) {
 }
 
 void Report::endSkip(int column) {
-    if (!skipping_)
+    if (!skipping_) {
         return;
+    }
     if (markerPosition_ < column) {
         writeBlanks(*this, column - markerPosition_);
         markerPosition_ = column;
@@ -90,26 +94,29 @@ void Report::writeErrorList() {
     both(" ERROR MESSAGE(S)");
     both(kLineEnd);
     for (std::size_t n = 0; n < errorSet_.size(); ++n) {
-        if (!errorSet_.test(n))
+        if (!errorSet_.test(n)) {
             continue;
+        }
         both(NumberText(static_cast<long>(n), 2).view());
         both("  ");
-        both(messageTable[n]);
+        both(messageTable[n].text);
         both(kLineEnd);
     }
     errorSet_.reset();
 }
 
 void Report::FatalTableOverflow(TableId table) {
-    if (!errorSetEmpty())
+    if (!errorSetEmpty()) {
         writeErrorList();
+    }
     fullTable_ = tableName(table);
     for (bool toListing : {false, true}) {
         const auto write = [&](std::string_view text) {
-            if (toListing)
+            if (toListing) {
                 listing(text);
-            else
+            } else {
                 screen(text);
+            }
         };
         write(kLineEnd);
         write("COMPILER TABLE for ");

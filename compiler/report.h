@@ -41,8 +41,9 @@ class Report {
 
     void screen(std::string_view text) { io_.writeScreen(text); }
     void listing(std::string_view text) {
-        if (listingOpen_)
+        if (listingOpen_) {
             io_.writeListing(text);
+        }
     }
     void both(std::string_view text) {
         screen(text);
@@ -50,7 +51,7 @@ class Report {
     }
 
     // Marks error `n` at `column` of the robot line `line` and prints its message line.
-    void ReportError(int n, int line, int column);
+    void ReportError(Error n, int line, int column);
     // Writes the stop message for a full table and ends the compile.
     [[noreturn]] void FatalTableOverflow(TableId table);
 

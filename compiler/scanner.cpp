@@ -9,6 +9,7 @@
 namespace compiler {
 
 using enum Symbol;
+using enum Error;
 
 namespace {
 
@@ -17,14 +18,18 @@ enum class CharClass : std::uint8_t { Upper, Lower, Digit, Special, Illegal };
 constexpr std::array<CharClass, 256> kCharClasses = [] {
     std::array<CharClass, 256> classes{};
     classes.fill(CharClass::Illegal);
-    for (int c = 'A'; c <= 'Z'; ++c)
+    for (int c = 'A'; c <= 'Z'; ++c) {
         classes[c] = CharClass::Upper;
-    for (int c = 'a'; c <= 'z'; ++c)
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
         classes[c] = CharClass::Lower;
-    for (int c = '0'; c <= '9'; ++c)
+    }
+    for (int c = '0'; c <= '9'; ++c) {
         classes[c] = CharClass::Digit;
-    for (char c : std::string_view(" +-*/()$=,.'[]:^_;{}<>"))
+    }
+    for (char c : std::string_view(" +-*/()$=,.'[]:^_;{}<>")) {
         classes[static_cast<unsigned char>(c)] = CharClass::Special;
+    }
     return classes;
 }();
 
@@ -42,7 +47,7 @@ constexpr int kMaxInteger = 32767;
 constexpr int kMaxScale = 77;  // decimal places a real may reach above 1
 constexpr int kMinScale = -78; // below this a real is 0
 // Error for a real literal with a decimal point or an exponent letter not followed by a digit.
-constexpr int kMalformedRealError = 25;
+constexpr Error kMalformedRealError = IllegalConstant;
 
 Symbol singleCharSymbol(char c) {
     switch (c) {
@@ -71,24 +76,26 @@ Symbol singleCharSymbol(char c) {
 
 } // namespace
 
-void Scanner::error(int n) {
+void Scanner::error(Error n) {
     report_.ReportError(n, source_.robotLine(), source_.column());
 }
 
 void Scanner::NextChar() {
     ch_ = source_.advance();
-    if (static_cast<unsigned char>(ch_) < 32)
-        error(60);
+    if (static_cast<unsigned char>(ch_) < 32) {
+        error(ControlCharacter);
+    }
 }
 
 void Scanner::NextSymbol() {
     for (;;) {
-        while (ch_ == ' ')
+        while (ch_ == ' ') {
             NextChar();
+        }
         const char c = ch_;
         if (charClass(c) == CharClass::Illegal || c == '}') {
             NextChar();
-            error(24);
+            error(IllegalCharacter);
             report_.screen(" char is :: ");
             report_.screen(NumberText(static_cast<unsigned char>(c), 0).view());
             report_.screen(kLineEnd);
@@ -150,21 +157,23 @@ void Scanner::NextSymbol() {
             // A comment up to the next "*)"; the "*" that opened it does not close it.
             NextChar();
             do {
-                while (ch_ != '*')
+                while (ch_ != '*') {
                     NextChar();
+                }
                 NextChar();
             } while (ch_ != ')');
             NextChar();
             continue;
         case '{':
-            while (ch_ != '}')
+            while (ch_ != '}') {
                 NextChar();
+            }
             NextChar();
             continue;
         case '$':
         case '^':
         case '_':
-            error(24);
+            error(IllegalCharacter);
             report_.screen(" [ $!@\\^_?\"&%  ]");
             report_.screen(kLineEnd);
             NextChar();
@@ -195,10 +204,12 @@ void Scanner::identifier() {
     do {
         middle = (low + high) / 2;
         const Name& entry = keywordTable[static_cast<std::size_t>(middle - 1)].name;
-        if (ident <= entry)
+        if (ident <= entry) {
             high = middle - 1;
-        if (ident >= entry)
+        }
+        if (ident >= entry) {
             low = middle + 1;
+        }
     } while (low <= high);
     symbol = low - 1 > high ? keywordTable[static_cast<std::size_t>(middle - 1)].symbol : Ident;
 }
@@ -207,13 +218,14 @@ void Scanner::number() {
     int digits = 0;
     long value = 0;
     do {
-        if (digits <= kMaxDigits)
+        if (digits <= kMaxDigits) {
             value = value * 10 + digitValue();
+        }
         ++digits;
         NextChar();
     } while (atDigit());
     if (digits > kMaxDigits || value > kMaxInteger) {
-        error(21);
+        error(NumberTooLarge);
         value = 0;
         digits = 0;
     }
@@ -228,24 +240,28 @@ void Scanner::number() {
         symbol = RealConst;
         realValue = static_cast<double>(value);
         int exponent = 0;
-        if (!atDigit())
+        if (!atDigit()) {
             error(kMalformedRealError);
+        }
         while (atDigit()) {
             realValue = realValue * 10 + digitValue();
             --exponent;
             NextChar();
         }
-        if (ch_ == 'E')
+        if (ch_ == 'E') {
             readExponent(exponent);
-        if (exponent != 0)
+        }
+        if (exponent != 0) {
             scale(digits, exponent);
+        }
     } else if (ch_ == 'E') {
         symbol = RealConst;
         realValue = static_cast<double>(value);
         int exponent = 0;
         readExponent(exponent);
-        if (exponent != 0)
+        if (exponent != 0) {
             scale(digits, exponent);
+        }
     }
 }
 
@@ -258,8 +274,9 @@ void Scanner::readExponent(int& exponent) {
         sign = -1;
         NextChar();
     }
-    if (!atDigit())
+    if (!atDigit()) {
         error(kMalformedRealError);
+    }
     int count = 0;
     while (atDigit()) {
         count = std::min(count * 10 + digitValue(), 1'000'000); // far past any real's range
@@ -271,7 +288,7 @@ void Scanner::readExponent(int& exponent) {
 void Scanner::scale(int integerDigits, int exponent) {
     const int n = integerDigits + exponent;
     if (n > kMaxScale) {
-        error(21);
+        error(NumberTooLarge);
         return;
     }
     if (n < kMinScale) {
@@ -289,10 +306,11 @@ void Scanner::scale(int integerDigits, int exponent) {
         --count;
         t *= d;
     }
-    if (exponent > 0)
+    if (exponent > 0) {
         realValue *= t;
-    else
+    } else {
         realValue /= t;
+    }
 }
 
 void Scanner::stringLiteral() {
@@ -301,8 +319,9 @@ void Scanner::stringLiteral() {
         NextChar();
         if (ch_ == '\'') {
             NextChar();
-            if (ch_ != '\'')
+            if (ch_ != '\'') {
                 break;
+            }
         }
         tables_.storeStringChar(report_, length, ch_);
         ++length;
@@ -316,7 +335,7 @@ void Scanner::stringLiteral() {
         intValue = static_cast<unsigned char>(
             tables_.stringTable[static_cast<std::size_t>(tables_.stringTop)]);
     } else if (length == 0) {
-        error(38);
+        error(EmptyString);
         symbol = CharConst;
         intValue = 0;
     } else {

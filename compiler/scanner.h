@@ -29,7 +29,7 @@ class Scanner {
     std::int32_t stringLength = 0;
 
   private:
-    void error(int n);
+    void error(Error n);
     void identifier();
     void number();
     int digitValue() const { return ch_ - '0'; }

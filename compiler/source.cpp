@@ -86,7 +86,7 @@ char upperCase(char c) {
 } // namespace
 
 LineSource::LineSource(CompileIo& io, Report& report, const CodeTable& code,
-                       std::span<const std::string_view, kTemplateLineCount> templateLines)
+                       std::span<const std::string_view> templateLines)
     : io_(io), report_(report), code_(code), template_(templateLines) {}
 
 bool LineSource::openRobot(std::string_view name) {
@@ -99,12 +99,13 @@ void LineSource::closeRobot() {
 }
 
 char LineSource::advance() {
-    if (column_ == length_)
+    if (column_ == length_) {
         lineStep();
+    }
     ++column_;
     if (lineCut_ && column_ == length_) {
         // The blank that ends a cut line stands where the rest of the line was.
-        report_.ReportError(24, robotLine_, column_);
+        report_.ReportError(Error::IllegalCharacter, robotLine_, column_);
         report_.screen(" line cut after 253 characters");
         report_.screen(kLineEnd);
     }
@@ -120,8 +121,9 @@ void LineSource::lineStep() {
             templatePosition_ = 1;
             ReadTemplateLine();
         }
-        if (report_.markerOpen())
+        if (report_.markerOpen()) {
             report_.closeMarkerLine(column_);
+        }
         if (robotMode_) {
             ++listingLine_;
             report_.listing(NumberText(listingLine_, 4).view());
@@ -136,9 +138,9 @@ void LineSource::lineStep() {
 }
 
 void LineSource::ReadTemplateLine() {
-    if (templatePosition_ + 1 >= kTemplateLineCount) {
+    if (templatePosition_ + 1 >= static_cast<int>(template_.size())) {
         // Asked for more after the template's last line: the program never came to its end.
-        report_.ReportError(22, robotLine_, column_);
+        report_.ReportError(Error::ExpectedPeriod, robotLine_, column_);
         throw CompileStop{CompileStop::Reason::SourceEnded};
     }
     column_ = 0;
@@ -152,8 +154,9 @@ void LineSource::ReadTemplateLine() {
     }
     const std::string_view line = template_[static_cast<std::size_t>(templatePosition_)];
     length_ = 0;
-    for (char c : line.substr(0, kLineCapacity))
+    for (char c : line.substr(0, kLineCapacity)) {
         buffer_[static_cast<std::size_t>(++length_)] = c;
+    }
     buffer_[static_cast<std::size_t>(++length_)] = ' ';
 }
 
@@ -193,29 +196,45 @@ bool LineSource::readOneRobotLine() {
     buffer_[static_cast<std::size_t>(++length_)] = ' ';
     if (c == '\r') {
         ++inputPos_;
-        if (peekByte() == '\n')
+        if (peekByte() == '\n') {
             ++inputPos_;
+        }
     } else if (c == '\n') {
         ++inputPos_;
     }
 
     // A "TeamAlly" line names the robot's ally between double quotes and is not compiled.
     const std::string_view copy(upperCopy_.data(), static_cast<std::size_t>(upperLength_));
-    if (copy.find("TEAMALLY") == std::string_view::npos)
+    if (copy.find("TEAMALLY") == std::string_view::npos) {
         return true;
+    }
     const std::size_t first = copy.find('"');
-    if (first == std::string_view::npos)
-        report_.ReportError(40, robotLine_, 0);
+    if (first == std::string_view::npos) {
+        report_.ReportError(Error::InvalidTeamAlly, robotLine_, 0);
+    }
     const std::size_t after = first == std::string_view::npos ? 0 : first + 1;
-    if (copy.find('"', after) == std::string_view::npos)
-        report_.ReportError(40, robotLine_, 0);
+    const std::size_t second = copy.find('"', after);
+    if (second == std::string_view::npos) {
+        report_.ReportError(Error::InvalidTeamAlly, robotLine_, 0);
+    } else if (allyLength_ == 0) {
+        // The first well-formed line names the ally; blanks round the name do not count.
+        std::string_view name = copy.substr(after, second - after);
+        while (!name.empty() && name.front() == ' ') {
+            name.remove_prefix(1);
+        }
+        while (!name.empty() && name.back() == ' ') {
+            name.remove_suffix(1);
+        }
+        allyLength_ = name.copy(ally_.data(), ally_.size());
+    }
     return false;
 }
 
 int LineSource::peekByte() {
     if (inputPos_ == inputEnd_) {
-        if (inputEnded_)
+        if (inputEnded_) {
             return -1;
+        }
         const std::ptrdiff_t n = io_.readRobot(input_);
         if (n <= 0) {
             readFailed_ = n < 0;
@@ -235,14 +254,16 @@ int LineSource::peekByte() {
 }
 
 void LineSource::echo(char c) {
-    if (echoLength_ == echo_.size())
+    if (echoLength_ == echo_.size()) {
         flushEcho();
+    }
     echo_[echoLength_++] = c;
 }
 
 void LineSource::flushEcho() {
-    if (echoLength_ == 0)
+    if (echoLength_ == 0) {
         return;
+    }
     report_.both({echo_.data(), echoLength_});
     echoLength_ = 0;
 }

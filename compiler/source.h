@@ -23,7 +23,7 @@ class LineSource {
     static constexpr int kLineCapacity = 253; // characters of text in the line buffer
 
     LineSource(CompileIo& io, Report& report, const CodeTable& code,
-               std::span<const std::string_view, kTemplateLineCount> templateLines);
+               std::span<const std::string_view> templateLines);
 
     bool openRobot(std::string_view name);
     void closeRobot();
@@ -36,6 +36,7 @@ class LineSource {
 
     int column() const { return column_; }
     int robotLine() const { return robotLine_; }
+    std::string_view allyName() const { return {ally_.data(), allyLength_}; }
 
   private:
     void lineStep();
@@ -50,7 +51,7 @@ class LineSource {
     CompileIo& io_;
     Report& report_;
     const CodeTable& code_;
-    std::span<const std::string_view, kTemplateLineCount> template_;
+    std::span<const std::string_view> template_;
 
     std::array<char, kLineCapacity + 2> buffer_{}; // positions 1 to length
     int length_ = 0;
@@ -68,6 +69,8 @@ class LineSource {
     bool readFailed_ = false;
     std::array<char, kLineCapacity> upperCopy_{};
     int upperLength_ = 0;
+    std::array<char, kLineCapacity> ally_{};
+    std::size_t allyLength_ = 0;
     std::array<char, 256> echo_{};
     std::size_t echoLength_ = 0;
 };

@@ -11,10 +11,13 @@ namespace compiler {
 using enum Symbol;
 using enum TypeCode;
 using enum IdentKind;
+using enum Error;
+using enum Operation;
 
 void Compilation::requireBoolean(const Item& item) {
-    if (item.type != BoolType && item.type != NoType)
-        error(17);
+    if (item.type != BoolType && item.type != NoType) {
+        error(ExpectedBooleanExpression);
+    }
 }
 
 void Compilation::statement(SymbolSet stops) {
@@ -23,38 +26,41 @@ void Compilation::statement(SymbolSet stops) {
     case Ident: {
         const int i = FindIdent(scanner_.ident);
         NextSymbol();
-        if (i == 0)
+        if (i == 0) {
             break;
+        }
         const IdentEntry e = entry(i);
         switch (e.kind) {
         case ConstantKind:
         case TypeKind:
-            error(45);
+            error(ExpectedVariableOrProcedure);
             break;
         case VariableKind:
             assignment(stops, e, e.level, e.address);
             break;
         case ProcedureKind:
-            if (e.level != 0)
+            if (e.level != 0) {
                 call(stops, i);
-            else
+            } else {
                 standardProcedure(stops, e.address);
+            }
             break;
         case FunctionKind:
             // The result is cell 0 of the function's frame, one level below its name.
-            if (e.ref == tables_.levelDisplay[static_cast<std::size_t>(level_)])
+            if (e.ref == tables_.levelDisplay[static_cast<std::size_t>(level_)]) {
                 assignment(stops, e, e.level + 1, 0);
-            else
-                error(45);
+            } else {
+                error(ExpectedVariableOrProcedure);
+            }
             break;
         }
         break;
     }
     case BeginSym:
         if (scanner_.ident == makeName("COBEGIN")) {
-            code_.EmitOp(4);
+            code_.EmitOp(Cobegin);
             compoundStatement(stops);
-            code_.EmitOp(5);
+            code_.EmitOp(Coend);
         } else {
             compoundStatement(stops);
         }
@@ -77,30 +83,32 @@ void Compilation::statement(SymbolSet stops) {
     default: // the empty statement
         break;
     }
-    CheckSymbol(stops, {}, 14);
+    CheckSymbol(stops, {}, ExpectedSemicolon);
 }
 
 void Compilation::assignment(SymbolSet stops, const IdentEntry& target, int level, int address) {
     Item x{target.type, target.ref};
-    code_.EmitOpXY(target.isValue ? 0 : 1, level, address);
-    if (selectorStartSymbols.contains(sym()))
+    code_.EmitOpXY(target.isValue ? LoadAddress : LoadValue, level, address);
+    if (selectorStartSymbols.contains(sym())) {
         selector(stops + SymbolSet{Becomes, Equal}, x);
-    skipIfOrStandIn(Becomes, {Equal}, 51);
+    }
+    skipIfOrStandIn(Becomes, {Equal}, ExpectedBecomes);
     const Item y = expression(stops);
     if (x.type == y.type) {
-        if (isSimple(x.type))
-            code_.EmitOp(38);
-        else if (x.ref != y.ref)
-            error(46);
-        else if (x.type == ArrayType)
-            code_.EmitOpY(23, arrayOf(x.ref).size);
-        else
-            code_.EmitOpY(23, blockOf(x.ref).varSize);
+        if (isSimple(x.type)) {
+            code_.EmitOp(Store);
+        } else if (x.ref != y.ref) {
+            error(AssignmentTypesDiffer);
+        } else if (x.type == ArrayType) {
+            code_.EmitOpY(CopyBlock, arrayOf(x.ref).size);
+        } else {
+            code_.EmitOpY(CopyBlock, blockOf(x.ref).varSize);
+        }
     } else if (x.type == RealType && y.type == IntType) {
-        code_.EmitOpY(26, 0);
-        code_.EmitOp(38);
+        code_.EmitOpY(Float, 0);
+        code_.EmitOp(Store);
     } else if (x.type != NoType && y.type != NoType) {
-        error(46);
+        error(AssignmentTypesDiffer);
     }
 }
 
@@ -109,23 +117,23 @@ void Compilation::compoundStatement(SymbolSet stops) {
     NextSymbol();
     statement(inner);
     while (sym() == Semicolon || statementStartSymbols.contains(sym())) {
-        skipIf(Semicolon, 14);
+        skipIf(Semicolon, ExpectedSemicolon);
         statement(inner);
     }
-    skipIf(EndSym, 57);
+    skipIf(EndSym, ExpectedEnd);
 }
 
 void Compilation::ifStatement(SymbolSet stops) {
     NextSymbol();
     requireBoolean(expression(stops + SymbolSet{ThenSym, DoSym}));
     const int toElse = code_.counter();
-    code_.EmitOp(11);
-    skipIfOrStandIn(ThenSym, {DoSym}, 52);
+    code_.EmitOp(JumpIfFalse);
+    skipIfOrStandIn(ThenSym, {DoSym}, ExpectedThen);
     statement(stops + SymbolSet{ElseSym});
     if (sym() == ElseSym) {
         NextSymbol();
         const int pastElse = code_.counter();
-        code_.EmitOp(10);
+        code_.EmitOp(Jump);
         code_.fixUp(toElse);
         statement(stops);
         code_.fixUp(pastElse);
@@ -146,43 +154,47 @@ void Compilation::caseStatement(SymbolSet stops) {
 
     NextSymbol();
     const Item selectorItem = expression(stops + SymbolSet{OfSym, Comma, Colon});
-    if (!isOrdinal(selectorItem.type))
-        error(23);
+    if (!isOrdinal(selectorItem.type)) {
+        error(BadCaseType);
+    }
     const int switchAt = code_.counter();
-    code_.EmitOp(12);
-    skipIf(OfSym, 8);
+    code_.EmitOp(CaseSwitch);
+    skipIf(OfSym, ExpectedOf);
 
     const auto caseLabel = [&] {
         const ConstantValue c = constant(stops + SymbolSet{Comma, Colon});
         if (c.type != selectorItem.type) {
-            error(47);
+            error(CaseLabelType);
             return;
         }
-        if (labelCount == kCaseLabelCount)
+        if (labelCount == kCaseLabelCount) {
             report_.FatalTableOverflow(TableId::Code);
+        }
         labels[static_cast<std::size_t>(labelCount++)] = Label{c.value, code_.counter()};
         for (int k = 0; k < labelCount - 1; ++k) {
             if (labels[static_cast<std::size_t>(k)].value == c.value) {
-                error(1);
+                error(MultipleDefinition);
                 break;
             }
         }
     };
     const auto alternative = [&] {
-        if (!constStartSymbols.contains(sym()))
+        if (!constStartSymbols.contains(sym())) {
             return;
+        }
         caseLabel();
         while (sym() == Comma) {
             NextSymbol();
             caseLabel();
         }
-        skipIf(Colon, 5);
+        skipIf(Colon, ExpectedColon);
         statement(SymbolSet{Semicolon, EndSym} + stops);
         // Alternatives whose labels were all refused hold no label but still need an exit.
-        if (exitCount == kCaseLabelCount)
+        if (exitCount == kCaseLabelCount) {
             report_.FatalTableOverflow(TableId::Code);
+        }
         exits[static_cast<std::size_t>(exitCount++)] = code_.counter();
-        code_.EmitOp(10);
+        code_.EmitOp(Jump);
     };
 
     alternative();
@@ -192,13 +204,14 @@ void Compilation::caseStatement(SymbolSet stops) {
     }
     code_.fixUp(switchAt);
     for (int k = 0; k < labelCount; ++k) {
-        code_.EmitOpY(13, labels[static_cast<std::size_t>(k)].value);
-        code_.EmitOpY(13, labels[static_cast<std::size_t>(k)].address);
+        code_.EmitOpY(CaseEntry, labels[static_cast<std::size_t>(k)].value);
+        code_.EmitOpY(CaseEntry, labels[static_cast<std::size_t>(k)].address);
     }
-    code_.EmitOpY(10, 0);
-    for (int k = 0; k < exitCount; ++k)
+    code_.EmitOpY(Jump, 0);
+    for (int k = 0; k < exitCount; ++k) {
         code_.fixUp(exits[static_cast<std::size_t>(k)]);
-    skipIf(EndSym, 57);
+    }
+    skipIf(EndSym, ExpectedEnd);
 }
 
 void Compilation::whileStatement(SymbolSet stops) {
@@ -206,10 +219,10 @@ void Compilation::whileStatement(SymbolSet stops) {
     const int loopStart = code_.counter();
     requireBoolean(expression(stops + SymbolSet{DoSym}));
     const int exit = code_.counter();
-    code_.EmitOp(11);
-    skipIf(DoSym, 54);
+    code_.EmitOp(JumpIfFalse);
+    skipIf(DoSym, ExpectedDo);
     statement(stops);
-    code_.EmitOpY(10, loopStart);
+    code_.EmitOpY(Jump, loopStart);
     code_.fixUp(exit);
 }
 
@@ -219,15 +232,15 @@ void Compilation::repeatStatement(SymbolSet stops) {
     NextSymbol();
     statement(inner);
     while (sym() == Semicolon || statementStartSymbols.contains(sym())) {
-        skipIf(Semicolon, 14);
+        skipIf(Semicolon, ExpectedSemicolon);
         statement(inner);
     }
     if (sym() == UntilSym) {
         NextSymbol();
         requireBoolean(expression(stops));
-        code_.EmitOpY(11, loopStart);
+        code_.EmitOpY(JumpIfFalse, loopStart);
     } else {
-        error(53);
+        error(ExpectedUntil);
     }
 }
 
@@ -241,74 +254,81 @@ void Compilation::forStatement(SymbolSet stops) {
             const IdentEntry e = entry(i);
             if (e.kind == VariableKind) {
                 controlType = e.type;
-                if (!e.isValue)
-                    error(37);
-                else
-                    code_.EmitOpXY(0, e.level, e.address);
-                if (!isOrdinal(controlType))
-                    error(18);
+                if (!e.isValue) {
+                    error(ExpectedVariable);
+                } else {
+                    code_.EmitOpXY(LoadAddress, e.level, e.address);
+                }
+                if (!isOrdinal(controlType)) {
+                    error(WrongControlType);
+                }
             } else {
-                error(37);
+                error(ExpectedVariable);
             }
         }
     } else {
-        SkipUntil(SymbolSet{Becomes, ToSym, DowntoSym, DoSym} + stops, 2);
+        SkipUntil(SymbolSet{Becomes, ToSym, DowntoSym, DoSym} + stops, ExpectedIdentifier);
     }
 
     if (sym() == Becomes) {
         NextSymbol();
-        if (expression(SymbolSet{ToSym, DowntoSym, DoSym} + stops).type != controlType)
-            error(19);
+        if (expression(SymbolSet{ToSym, DowntoSym, DoSym} + stops).type != controlType) {
+            error(UnmatchedTypes);
+        }
     } else {
-        SkipUntil(SymbolSet{ToSym, DowntoSym, DoSym} + stops, 51);
+        SkipUntil(SymbolSet{ToSym, DowntoSym, DoSym} + stops, ExpectedBecomes);
     }
 
-    int head = 14; // up; 16 down; the tail is one more
+    Operation head = ForUpHead;
     if (sym() == ToSym || sym() == DowntoSym) {
-        if (sym() == DowntoSym)
-            head = 16;
+        if (sym() == DowntoSym) {
+            head = ForDownHead;
+        }
         NextSymbol();
-        if (expression(SymbolSet{DoSym} + stops).type != controlType)
-            error(19);
+        if (expression(SymbolSet{DoSym} + stops).type != controlType) {
+            error(UnmatchedTypes);
+        }
     } else {
-        SkipUntil(SymbolSet{DoSym} + stops, 55);
+        SkipUntil(SymbolSet{DoSym} + stops, ExpectedToOrDownto);
     }
 
     const int headAt = code_.counter();
     code_.EmitOp(head);
-    skipIf(DoSym, 54);
+    skipIf(DoSym, ExpectedDo);
     const int bodyStart = code_.counter();
     statement(stops);
-    code_.EmitOpY(head + 1, bodyStart);
+    code_.EmitOpY(head == ForUpHead ? ForUpTail : ForDownTail, bodyStart);
     code_.fixUp(headAt);
 }
 
 void Compilation::standardProcedure(SymbolSet stops, int n) {
     if (n >= 1 && n <= 7) { // READ ... CLRSCR have no meaning for a robot
-        error(0);
+        error(UndefinedIdentifier);
         return;
     }
-    const int op = n + 57;
-    if (n != 10 && n != 11) {
-        if (n >= 8 && n <= 20)
+    const Operation op = robotProcedureOperation(n);
+    if (op != Drive && op != Cannon) {
+        if (op >= XxInit && op <= Detonate) {
             code_.EmitOp(op);
+        }
         return;
     }
     // DRIVE and CANNON: two integer arguments, rounded when they are not integers.
     if (sym() != LeftParen) {
-        error(9);
+        error(ExpectedLeftParen);
         return;
     }
     NextSymbol();
     const auto argument = [&] {
-        if (expression(stops + SymbolSet{RightParen, Comma}).type != IntType)
-            code_.EmitOpY(8, 9);
+        if (expression(stops + SymbolSet{RightParen, Comma}).type != IntType) {
+            code_.EmitOpY(StandardFunction, number(StdFunction::Round));
+        }
     };
     argument();
-    skipIf(Comma, 39);
+    skipIf(Comma, ParameterCountDiffers);
     argument();
     code_.EmitOp(op);
-    skipIf(RightParen, 4);
+    skipIf(RightParen, ExpectedRightParen);
 }
 
 } // namespace compiler

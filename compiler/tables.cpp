@@ -5,6 +5,7 @@
 namespace compiler {
 
 using enum Symbol;
+using enum Error;
 
 const std::array<Keyword, 29> keywordTable{{
     {makeName("AND"), AndSym},         {makeName("ARRAY"), ArraySym},
@@ -24,69 +25,79 @@ const std::array<Keyword, 29> keywordTable{{
     {makeName("WHILE"), WhileSym},
 }};
 
-const std::array<std::string_view, kMessageCount> messageTable{
-    "UNDEFINED IDENTIFIER",
-    "MULTIPLE DEFINITION OF THIS IDENTIFIER",
-    "EXPECTED AN IDENTIFIER",
-    "PROGRAM MUST BEGIN WITH \"PROGRAM\"",
-    "EXPECTED CLOSING PARENTHESIS \")\"",
-    "EXPECTED A COLON \":\"",
-    "INCORRECTLY USED SYMBOL",
-    "EXPECTED IDENTIFIER OR THE SYMBOL \"VAR\"",
-    "EXPECTED THE SYMBOL \"OF\"",
-    "EXPECTED AN OPENING PARENTHESIS \"(\"",
-    "EXPECTED IDENTIFER, \"ARRAY\" OR \"RECORD\"",
-    "EXPECTED AN OPENING BRACKET \"[\"",
-    "EXPECTED A CLOSING BRACKET \"]\"",
-    "EXPECTED \"..\" WITHOUT INTERVENING BLANKS",
-    "EXPECTED A SEMICOLON \";\"",
-    "BAD RESULT TYPE FOR A FUNCTION",
-    "EXPECTED AN EQUAL SIGN \"=\"",
-    "EXPECTED BOOLEAN EXPRESSION ",
-    "CONTROL VARIABLE OF THE WRONG TYPE",
-    "MUST BE MATCHING TYPES",
-    "\"OUTPUT\" IS REQUIRED IN PROGRAM HEADING",
-    "THE NUMBER IS TOO LARGE",
-    "EXPECT PERIOD \".\", CHECK BEGIN-END PAIRS",
-    "BAD TYPE FOR A CASE STATEMENT",
-    "ILLEGAL CHARACTER",
-    "ILLEGAL CONSTANT OR CONSTANT IDENTIFIER",
-    "ILLEGAL ARRAY SUBSCRIPT (CHECK TYPE)",
-    "ILLEGAL BOUNDS FOR AN ARRAY INDEX",
-    "INDEXED VARIABLE MUST BE AN ARRAY",
-    "EXPECTED A TYPE IDENFIFIER",
-    "UNDEFINED TYPE",
-    "VAR WITH FIELD SELECTOR MUST BE RECORD",
-    "EXPECTED TYPE \"BOOLEAN\"",
-    "ILLEGAL TYPE FOR ARITHMETIC EXPRESSION",
-    "EXPECTED INTEGER FOR \"DIV\" OR \"MOD\"",
-    "INCOMPATIBLE TYPES FOR COMPARISON",
-    "PARAMETER TYPES DO NOT MATCH",
-    "EXPECTED A VARIABLE",
-    "A STRING MUST HAVE ONE OR MORE CHAR",
-    "NUMBER OF PARAMETERS DO NOT MATCH",
-    "INVALID \"TeamAlly\" NAME FORMAT",
-    "ILLEGAL PARAMETERS TO \"WRITE\"",
-    "PARAMETER MUST BE OF TYPE \"REAL\"",
-    "PARAMETER MUST BE OF TYPE \"INTEGER\"",
-    "EXPECTED VARIABLE OR CONSTANT",
-    "EXPECTED A VARIABLE OR PROCEDURE",
-    "TYPES MUST MATCH IN AN ASSIGNMENT",
-    "CASE LABEL NOT SAME TYPE AS CASE CLAUSE",
-    "ARGUMENT TO STD. FUNCTION OF WRONG TYPE",
-    "THE PROGRAM REQUIRES TOO MUCH STORAGE",
-    "ILLEGAL SYMBOL FOR A CONSTANT",
-    "EXPECTED BECOMES \":=\"",
-    "EXPECTED \"THEN\"",
-    "EXPECTED \"UNTIL\"",
-    "EXPECTED \"DO\"",
-    "EXPECTED \"TO\" OR \"DOWNTO\"",
-    "EXPECTED \"BEGIN\"",
-    "EXPECTED \"END\"",
-    "EXPECTED ID, CONST, \"NOT\" OR \"(\"",
-    "\"INPUT\"  IS REQUIRED IN PROGRAM HEADING",
-    "CONTROL CHARACTER PRESENT IN SOURCE ",
-};
+constexpr std::array<Message, kMessageCount> messageTable{{
+    {UndefinedIdentifier, "UNDEFINED IDENTIFIER"},
+    {MultipleDefinition, "MULTIPLE DEFINITION OF THIS IDENTIFIER"},
+    {ExpectedIdentifier, "EXPECTED AN IDENTIFIER"},
+    {ExpectedProgram, "PROGRAM MUST BEGIN WITH \"PROGRAM\""},
+    {ExpectedRightParen, "EXPECTED CLOSING PARENTHESIS \")\""},
+    {ExpectedColon, "EXPECTED A COLON \":\""},
+    {IncorrectSymbol, "INCORRECTLY USED SYMBOL"},
+    {ExpectedIdentifierOrVar, "EXPECTED IDENTIFIER OR THE SYMBOL \"VAR\""},
+    {ExpectedOf, "EXPECTED THE SYMBOL \"OF\""},
+    {ExpectedLeftParen, "EXPECTED AN OPENING PARENTHESIS \"(\""},
+    {ExpectedTypeStart, "EXPECTED IDENTIFER, \"ARRAY\" OR \"RECORD\""},
+    {ExpectedLeftBracket, "EXPECTED AN OPENING BRACKET \"[\""},
+    {ExpectedRightBracket, "EXPECTED A CLOSING BRACKET \"]\""},
+    {ExpectedRange, "EXPECTED \"..\" WITHOUT INTERVENING BLANKS"},
+    {ExpectedSemicolon, "EXPECTED A SEMICOLON \";\""},
+    {BadResultType, "BAD RESULT TYPE FOR A FUNCTION"},
+    {ExpectedEqualSign, "EXPECTED AN EQUAL SIGN \"=\""},
+    {ExpectedBooleanExpression, "EXPECTED BOOLEAN EXPRESSION "},
+    {WrongControlType, "CONTROL VARIABLE OF THE WRONG TYPE"},
+    {UnmatchedTypes, "MUST BE MATCHING TYPES"},
+    {OutputRequired, "\"OUTPUT\" IS REQUIRED IN PROGRAM HEADING"},
+    {NumberTooLarge, "THE NUMBER IS TOO LARGE"},
+    {ExpectedPeriod, "EXPECT PERIOD \".\", CHECK BEGIN-END PAIRS"},
+    {BadCaseType, "BAD TYPE FOR A CASE STATEMENT"},
+    {IllegalCharacter, "ILLEGAL CHARACTER"},
+    {IllegalConstant, "ILLEGAL CONSTANT OR CONSTANT IDENTIFIER"},
+    {IllegalSubscript, "ILLEGAL ARRAY SUBSCRIPT (CHECK TYPE)"},
+    {IllegalBounds, "ILLEGAL BOUNDS FOR AN ARRAY INDEX"},
+    {IndexedNotArray, "INDEXED VARIABLE MUST BE AN ARRAY"},
+    {ExpectedTypeIdentifier, "EXPECTED A TYPE IDENFIFIER"},
+    {UndefinedType, "UNDEFINED TYPE"},
+    {SelectorNotRecord, "VAR WITH FIELD SELECTOR MUST BE RECORD"},
+    {ExpectedBoolean, "EXPECTED TYPE \"BOOLEAN\""},
+    {IllegalArithmeticType, "ILLEGAL TYPE FOR ARITHMETIC EXPRESSION"},
+    {ExpectedIntegerForDivMod, "EXPECTED INTEGER FOR \"DIV\" OR \"MOD\""},
+    {IncompatibleComparison, "INCOMPATIBLE TYPES FOR COMPARISON"},
+    {ParameterTypesDiffer, "PARAMETER TYPES DO NOT MATCH"},
+    {ExpectedVariable, "EXPECTED A VARIABLE"},
+    {EmptyString, "A STRING MUST HAVE ONE OR MORE CHAR"},
+    {ParameterCountDiffers, "NUMBER OF PARAMETERS DO NOT MATCH"},
+    {InvalidTeamAlly, "INVALID \"TeamAlly\" NAME FORMAT"},
+    {IllegalWriteParameters, "ILLEGAL PARAMETERS TO \"WRITE\""},
+    {ExpectedRealParameter, "PARAMETER MUST BE OF TYPE \"REAL\""},
+    {ExpectedIntegerParameter, "PARAMETER MUST BE OF TYPE \"INTEGER\""},
+    {ExpectedVariableOrConstant, "EXPECTED VARIABLE OR CONSTANT"},
+    {ExpectedVariableOrProcedure, "EXPECTED A VARIABLE OR PROCEDURE"},
+    {AssignmentTypesDiffer, "TYPES MUST MATCH IN AN ASSIGNMENT"},
+    {CaseLabelType, "CASE LABEL NOT SAME TYPE AS CASE CLAUSE"},
+    {StandardArgumentType, "ARGUMENT TO STD. FUNCTION OF WRONG TYPE"},
+    {TooMuchStorage, "THE PROGRAM REQUIRES TOO MUCH STORAGE"},
+    {IllegalConstantSymbol, "ILLEGAL SYMBOL FOR A CONSTANT"},
+    {ExpectedBecomes, "EXPECTED BECOMES \":=\""},
+    {ExpectedThen, "EXPECTED \"THEN\""},
+    {ExpectedUntil, "EXPECTED \"UNTIL\""},
+    {ExpectedDo, "EXPECTED \"DO\""},
+    {ExpectedToOrDownto, "EXPECTED \"TO\" OR \"DOWNTO\""},
+    {ExpectedBegin, "EXPECTED \"BEGIN\""},
+    {ExpectedEnd, "EXPECTED \"END\""},
+    {ExpectedFactor, "EXPECTED ID, CONST, \"NOT\" OR \"(\""},
+    {InputRequired, "\"INPUT\"  IS REQUIRED IN PROGRAM HEADING"},
+    {ControlCharacter, "CONTROL CHARACTER PRESENT IN SOURCE "},
+}};
+
+// Each message stands at its own number.
+static_assert([] {
+    for (int n = 0; n < kMessageCount; ++n) {
+        if (number(messageTable[static_cast<std::size_t>(n)].error) != n) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 std::string_view tableName(TableId table) {
     constexpr std::array<std::string_view, 8> names{
@@ -220,8 +231,9 @@ void Tables::enterStandardIdentifiers() {
                                           .address = number};
     };
     enter(makeName(""), VariableKind, NoType, 0); // the search sentinel
-    for (const StandardIdent& s : standardIdents)
+    for (const StandardIdent& s : standardIdents) {
         enter(makeName(s.name), s.kind, s.type, s.number);
+    }
     enter(makeName(""), ProcedureKind, NoType, 0); // the test program itself
     blockTable[1] = BlockEntry{.lastIdent = static_cast<std::int16_t>(identTop),
                                .lastParam = 1,
@@ -232,32 +244,37 @@ void Tables::enterStandardIdentifiers() {
 }
 
 int Tables::newIdent(Report& report, const IdentEntry& entry) {
-    if (identTop == kIdentTop)
+    if (identTop == kIdentTop) {
         report.FatalTableOverflow(TableId::Identifiers);
+    }
     identTable[++identTop] = entry;
     return identTop;
 }
 
 int Tables::newBlock(Report& report) {
-    if (blockTop == kBlockCount)
+    if (blockTop == kBlockCount) {
         report.FatalTableOverflow(TableId::Procedures);
+    }
     blockTable[++blockTop] = BlockEntry{};
     return blockTop;
 }
 
 int Tables::newArray(Report& report) {
-    if (arrayTop == kArrayCount)
+    if (arrayTop == kArrayCount) {
         report.FatalTableOverflow(TableId::Arrays);
+    }
     arrayTable[++arrayTop] = ArrayEntry{};
     return arrayTop;
 }
 
 int Tables::storeReal(Report& report, double value) {
-    if (realTop == kRealCount)
+    if (realTop == kRealCount) {
         report.FatalTableOverflow(TableId::Reals);
+    }
     int k = 1;
-    while (k <= realTop && realTable[k] != value)
+    while (k <= realTop && realTable[k] != value) {
         ++k;
+    }
     if (k > realTop) {
         realTable[k] = value;
         realTop = k;
@@ -266,16 +283,18 @@ int Tables::storeReal(Report& report, double value) {
 }
 
 void Tables::storeStringChar(Report& report, int offset, char c) {
-    if (stringTop + offset == kStringSize)
+    if (stringTop + offset == kStringSize) {
         report.FatalTableOverflow(TableId::Strings);
+    }
     stringTable[stringTop + offset] = c;
 }
 
 int Tables::searchBlock(int block, const Name& name) {
     identTable[0].name = name;
     int j = blockTable[block].lastIdent;
-    while (identTable[j].name != name)
+    while (identTable[j].name != name) {
         j = identTable[j].link;
+    }
     return j;
 }
 

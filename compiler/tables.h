@@ -187,13 +187,165 @@ struct Keyword {
 };
 extern const std::array<Keyword, 29> keywordTable;
 
-// The error messages, numbered 0 to 60, exactly as printed.
+// The compiler's error numbers, 0 to 60; `messageTable` gives each its message.
+enum class Error : std::uint8_t {
+    UndefinedIdentifier,
+    MultipleDefinition,
+    ExpectedIdentifier,
+    ExpectedProgram,
+    ExpectedRightParen,
+    ExpectedColon,
+    IncorrectSymbol,
+    ExpectedIdentifierOrVar,
+    ExpectedOf,
+    ExpectedLeftParen,
+    ExpectedTypeStart,
+    ExpectedLeftBracket,
+    ExpectedRightBracket,
+    ExpectedRange,
+    ExpectedSemicolon,
+    BadResultType,
+    ExpectedEqualSign,
+    ExpectedBooleanExpression,
+    WrongControlType,
+    UnmatchedTypes,
+    OutputRequired,
+    NumberTooLarge,
+    ExpectedPeriod,
+    BadCaseType,
+    IllegalCharacter,
+    IllegalConstant,
+    IllegalSubscript,
+    IllegalBounds,
+    IndexedNotArray,
+    ExpectedTypeIdentifier,
+    UndefinedType,
+    SelectorNotRecord,
+    ExpectedBoolean,
+    IllegalArithmeticType,
+    ExpectedIntegerForDivMod,
+    IncompatibleComparison,
+    ParameterTypesDiffer,
+    ExpectedVariable,
+    EmptyString,
+    ParameterCountDiffers,
+    InvalidTeamAlly,
+    IllegalWriteParameters,
+    ExpectedRealParameter,
+    ExpectedIntegerParameter,
+    ExpectedVariableOrConstant,
+    ExpectedVariableOrProcedure,
+    AssignmentTypesDiffer,
+    CaseLabelType,
+    StandardArgumentType,
+    TooMuchStorage,
+    IllegalConstantSymbol,
+    ExpectedBecomes,
+    ExpectedThen,
+    ExpectedUntil,
+    ExpectedDo,
+    ExpectedToOrDownto,
+    ExpectedBegin,
+    ExpectedEnd,
+    ExpectedFactor,
+    InputRequired,
+    ControlCharacter,
+};
 inline constexpr int kMessageCount = 61;
-extern const std::array<std::string_view, kMessageCount> messageTable;
+
+// The error messages, by number, exactly as printed.
+struct Message {
+    Error error;
+    std::string_view text;
+};
+extern const std::array<Message, kMessageCount> messageTable;
+constexpr int number(Error e) {
+    return static_cast<int>(e);
+}
+
+// The standard functions by number (the `address` of their entries). AbsReal and SqrReal, the
+// real variants of ABS and SQR, are chosen at the call and have no entry of their own.
+enum class StdFunction : std::uint8_t {
+    Abs,
+    AbsReal,
+    Sqr,
+    SqrReal,
+    Odd,
+    Chr,
+    Ord,
+    Succ,
+    Pred,
+    Round,
+    Trunc,
+    Sin,
+    Cos,
+    Exp,
+    Ln,
+    Sqrt,
+    Arctan,
+    Eof,
+    Eoln,
+    Random,
+    Nothing,
+    Distance,
+    LocX,
+    LocY,
+    Speed,
+    Damage,
+    Time,
+    Fuel,
+    Enemy,
+    Ally,
+    Obstruction,
+    Meters,
+    AllyFuel,
+    AllyLocX,
+    AllyLocY,
+    AllySpeed,
+    AllyDamage,
+    AllyHeading,
+    AllyMeters,
+    Dead,
+    Winner,
+    LimitedFuel,
+    ShieldRaised,
+    AllyShield,
+    AllyDead,
+    AllyAlive,
+    AngleTo,
+    Scan,
+    ObjectScan,
+    MaxRadarRange,
+    MaxSpeed,
+    Engine,
+    Economy,
+    Compact,
+    Standard,
+    Large,
+    ExtraLarge,
+    Armor,
+    Light,
+    Medium,
+    Heavy,
+    MaxMissile,
+    Warheads,
+    Wimp,
+    Normal,
+    Premium,
+    BombsLeft,
+    HaveShield,
+    HaveCloak,
+    HaveRepair,
+};
+constexpr int number(StdFunction f) {
+    return static_cast<int>(f);
+}
 
 // The standard functions that take no argument list, and their result type (Boolean or integer).
 constexpr bool isParameterlessFunction(int n) {
-    return n == 20 || (n >= 22 && n <= 45) || (n >= 48 && n <= 69);
+    using enum StdFunction;
+    return n == number(Nothing) || (n >= number(LocX) && n <= number(AllyAlive)) ||
+           (n >= number(ObjectScan) && n <= number(HaveRepair));
 }
 
 struct Tables {

@@ -1,8 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the tool set with the current directory as drive C:
-# the pop-up shell goes resident, then the program shell runs (Alt+F10 in it starts the battle).
+# Starts the tool set for a player: installs what is missing, builds what the tool set needs,
+# and runs it in the player's directory (drive C:), by default play/ in this checkout. On the
+# first start there, when the directory holds none of the starter kit's files, the kit is put in
+# (the demo robots, the help files, the title picture); a file the player has is never replaced.
+# Alt+F10 runs this build's battle program `corvatek` (the launcher finds it beside itself).
+#
+#     scripts/start.sh [DIR [ROBOT.CV]]
+#
+# CV_BUILD_DIR names the build directory (default: build/ in this checkout).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${CV_BUILD_DIR:-$root/build}"
+play="${1:-$root/play}"
+shift || true
+
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$root/build" -DCV_TESTS=OFF -DCV_BENCH=OFF
-exec "$root/build/bin/corvatek-tools" "$@"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCV_TESTS=OFF -DCV_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" --target corvatek-tools corvatek kit
+
+mkdir -p "$play"
+first=yes
+for file in "$build/share/corvatek/kit"/*; do
+    if [ -n "$(find "$play" -maxdepth 1 -iname "$(basename "$file")" -print -quit)" ]; then
+        first=no
+    fi
+done
+if [ "$first" = yes ]; then
+    "$build/bin/corvatek-tools" --init "$play"
+fi
+
+cd "$play"
+exec "$build/bin/corvatek-tools" "$@"

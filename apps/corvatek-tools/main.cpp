@@ -6,14 +6,17 @@
 // behind.
 //
 //     corvatek-tools [--hopout "OPTIONS"] [ROBOT.CV]
+//     corvatek-tools --init [DIR]
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "kit/starter_kit.h"
 #include "platform/dos/path.h"
 #include "platform/host/pc.h"
 #include "platform/host/runner.h"
@@ -27,6 +30,7 @@ struct Restart {};
 
 constexpr const char* kUsage =
     "Usage: corvatek-tools [--hopout \"OPTIONS\"] [ROBOT.CV]\n"
+    "       corvatek-tools --init [DIR]\n"
     "\n"
     "Runs the Corvatek program shell with the pop-up shell HOPOUT resident, on a PC whose\n"
     "drive C: is the current directory. Alt+F10 in the shell runs the battle.\n"
@@ -34,6 +38,8 @@ constexpr const char* kUsage =
     "  --hopout \"OPTIONS\"  load HOPOUT with these options, for instance \"/D /S C:\\SWAP\"\n"
     "                     (swap to disk, in C:\\SWAP), \"/X\" (extended memory) or \"/H 3B\"\n"
     "                     (hot key F1); \"/?\" lists them all\n"
+    "  --init [DIR]       put the starter kit (demo robots, help files, title picture)\n"
+    "                     into DIR (the current directory by default); files there are kept\n"
     "  --help             show this help\n"
     "\n"
     "When C:\\AUTOEXEC.BAT exists, it runs first, as at a PC's start; HOPOUT is then loaded\n"
@@ -97,6 +103,9 @@ void addBattleProgram(platform::host::Computer& computer) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--init") {
+        return kit::InitCommand(argc, argv);
+    }
     const LaunchOptions options = parseOptions(argc, argv);
     if (options.help || !options.error.empty()) {
         if (!options.error.empty()) {

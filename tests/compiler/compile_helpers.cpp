@@ -38,8 +38,9 @@ std::vector<Instruction> CompileRun::body(std::string_view routine) const {
     const auto all = code();
     std::vector<Instruction> result;
     for (auto i = static_cast<std::size_t>(ident(routine).address); i < all.size(); ++i) {
-        if (all[i].op == 32 || all[i].op == 33)
+        if (all[i].op == Operation::ExitProcedure || all[i].op == Operation::ExitFunction) {
             break;
+        }
         result.push_back(all[i]);
     }
     return result;
@@ -50,7 +51,7 @@ std::vector<Instruction> CompileRun::body(std::string_view routine) const {
 namespace compiler {
 
 void PrintTo(const Instruction& i, std::ostream* os) {
-    *os << "{" << int(i.op) << ", " << int(i.x) << ", " << i.y << "}";
+    *os << "{" << static_cast<int>(i.op) << ", " << int(i.x) << ", " << i.y << "}";
 }
 
 void PrintTo(const ReportedError& e, std::ostream* os) {

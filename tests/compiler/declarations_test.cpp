@@ -100,9 +100,9 @@ TEST(Declarations, StandardNamesMayBeDeclaredAgainAndHideTheStandardMeaning) {
                                    "Speed := 1; Drive(2)"));
     ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
     const auto body = run->body("R");
-    EXPECT_EQ(body[0], opXY(0, 2, 5)) << "SPEED is the local variable";
-    EXPECT_EQ(body[3], op(38));
-    EXPECT_EQ(body[4].op, 18) << "DRIVE is the declared procedure";
+    EXPECT_EQ(body[0], loadAddress(2, 5)) << "SPEED is the local variable";
+    EXPECT_EQ(body[3], store());
+    EXPECT_EQ(body[4].op, Operation::MarkStack) << "DRIVE is the declared procedure";
 }
 
 TEST(Declarations, SectionsOutOfOrderAreReportedButCompiledInAnotherRound) {

@@ -119,7 +119,7 @@ TEST(SourceEnd, SymbolsWantedAfterTheLastLineEndTheCompileWithError22) {
     const CompileOutcome outcome = compilation.run("ROBOT.CV", number, line, column);
     EXPECT_EQ(outcome.status, CompileStatus::Completed);
     EXPECT_EQ(io.errors, (std::vector<ReportedError>{{22, 0, 4}}));
-    EXPECT_EQ(compilation.code().instructions().back(), op(69))
+    EXPECT_EQ(compilation.code().instructions().back(), xxFinal())
         << "XX_Final is the last: no halt after the end";
 }
 

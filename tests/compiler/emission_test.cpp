@@ -16,11 +16,11 @@ TEST(CodeTable, EmitsInOrderAndCompletesForwardJumps) {
     MemoryCompileIo io("");
     Report report(io);
     CodeTable code(report);
-    code.EmitOp(35);
-    code.EmitOpY(11, 0);
-    code.EmitOpXY(0, 3, -7);
+    code.EmitOp(Operation::Not);
+    code.EmitOpY(Operation::JumpIfFalse, 0);
+    code.EmitOpXY(Operation::LoadAddress, 3, -7);
     code.fixUp(1);
-    EXPECT_THAT(code.instructions(), ElementsAre(op(35), opY(11, 3), opXY(0, 3, -7)));
+    EXPECT_THAT(code.instructions(), ElementsAre(logicalNot(), jumpIfFalse(3), loadAddress(3, -7)));
 }
 
 TEST(CodeTable, StoresTheLastInstructionAndStopsAtTheNext) {
@@ -29,10 +29,10 @@ TEST(CodeTable, StoresTheLastInstructionAndStopsAtTheNext) {
     report.openListing("LISTING.TXT");
     CodeTable code(report);
     for (int i = 0; i < kCodeSize; ++i)
-        code.EmitOpY(24, i);
+        code.EmitOpY(Operation::LoadLiteral, i);
     EXPECT_EQ(code.counter(), kCodeSize);
-    EXPECT_EQ(code.instructions().back(), opY(24, kCodeSize - 1));
-    EXPECT_THROW(code.EmitOp(31), CompileStop);
+    EXPECT_EQ(code.instructions().back(), literal(kCodeSize - 1));
+    EXPECT_THROW(code.EmitOp(Operation::Halt), CompileStop);
     EXPECT_EQ(code.counter(), kCodeSize);
     EXPECT_EQ(io.listing, "\r\nCOMPILER TABLE for CODE is too SMALL\r\n\r\n\r\n"
                           " FATAL termination of Corvatek\r\n");
@@ -46,7 +46,7 @@ TEST(RoutineAddresses, FollowTheRoutinesDeclaredInsideThem) {
     const int inner = run->ident("INNER").address;
     const int r = run->ident("R").address;
     EXPECT_EQ(r, inner + 2) << "Inner's body and exit come first";
-    EXPECT_EQ(run->code()[static_cast<std::size_t>(inner) + 1], op(32));
+    EXPECT_EQ(run->code()[static_cast<std::size_t>(inner) + 1], exitProcedure());
     // Line 2 is read to find the symbol after Inner's ";", before Inner's exit is emitted.
     EXPECT_NE(run->io.listing.find("   2      1  BEGIN Inner END;\r\n"), std::string::npos)
         << run->io.listing;

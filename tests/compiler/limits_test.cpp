@@ -126,7 +126,7 @@ TEST(Limits, Code) {
     const auto full = compile(body(fits));
     expectCompletes(*full);
     EXPECT_EQ(full->compilation->code().counter(), kCodeSize);
-    EXPECT_EQ(full->code().back(), op(31)) << "the halt is the 4000th instruction";
+    EXPECT_EQ(full->code().back(), halt()) << "the halt is the 4000th instruction";
     const auto over = compile(body(fits + 1));
     expectFull(*over, "CODE");
     EXPECT_EQ(over->compilation->code().counter(), kCodeSize);

@@ -43,59 +43,65 @@ TEST_P(StatementShape, EmitsTheInstructionsInOrderWithCompletedJumps) {
 INSTANTIATE_TEST_SUITE_P(
     Constructs, StatementShape,
     ::testing::Values(
-        ShapeCase{"Assignment", "I := 1", {opXY(0, 2, 5), opY(24, 1), op(38)}},
-        ShapeCase{"IntegerToReal", "X := I", {opXY(0, 2, 7), opXY(1, 2, 5), opY(26, 0), op(38)}},
+        ShapeCase{"Assignment", "I := 1", {loadAddress(2, 5), literal(1), store()}},
+        ShapeCase{
+            "IntegerToReal", "X := I", {loadAddress(2, 7), loadValue(2, 5), toReal(0), store()}},
         ShapeCase{"IfThen",
                   "IF B THEN I := 1",
-                  {opXY(1, 2, 9), opY(11, 1005), opXY(0, 2, 5), opY(24, 1), op(38)}},
+                  {loadValue(2, 9), jumpIfFalse(1005), loadAddress(2, 5), literal(1), store()}},
         ShapeCase{"IfThenElse",
                   "IF B THEN I := 1 ELSE I := 2",
-                  {opXY(1, 2, 9), opY(11, 1006), opXY(0, 2, 5), opY(24, 1), op(38), opY(10, 1009),
-                   opXY(0, 2, 5), opY(24, 2), op(38)}},
+                  {loadValue(2, 9), jumpIfFalse(1006), loadAddress(2, 5), literal(1), store(),
+                   jump(1009), loadAddress(2, 5), literal(2), store()}},
         ShapeCase{"While",
                   "WHILE B DO I := 1",
-                  {opXY(1, 2, 9), opY(11, 1006), opXY(0, 2, 5), opY(24, 1), op(38), opY(10, 1000)}},
+                  {loadValue(2, 9), jumpIfFalse(1006), loadAddress(2, 5), literal(1), store(),
+                   jump(1000)}},
         ShapeCase{"Repeat",
                   "REPEAT I := 1; J := 2 UNTIL B",
-                  {opXY(0, 2, 5), opY(24, 1), op(38), opXY(0, 2, 6), opY(24, 2), op(38),
-                   opXY(1, 2, 9), opY(11, 1000)}},
+                  {loadAddress(2, 5), literal(1), store(), loadAddress(2, 6), literal(2), store(),
+                   loadValue(2, 9), jumpIfFalse(1000)}},
         ShapeCase{"Case",
                   "CASE I OF 1, 2: J := 1; 3: J := 2 END",
-                  {opXY(1, 2, 5), opY(12, 1010), opXY(0, 2, 6), opY(24, 1), op(38), opY(10, 1017),
-                   opXY(0, 2, 6), opY(24, 2), op(38), opY(10, 1017), opY(13, 1), opY(13, 1002),
-                   opY(13, 2), opY(13, 1002), opY(13, 3), opY(13, 1006), opY(10, 0)}},
-        ShapeCase{
-            "CaseWithEmptyAlternatives",
-            "CASE C OF ; 'A': ; END",
-            {opXY(1, 2, 10), opY(12, 1003), opY(10, 1006), opY(13, 65), opY(13, 1002), opY(10, 0)}},
+                  {loadValue(2, 5), caseSwitch(1010), loadAddress(2, 6), literal(1), store(),
+                   jump(1017), loadAddress(2, 6), literal(2), store(), jump(1017), caseEntry(1),
+                   caseEntry(1002), caseEntry(2), caseEntry(1002), caseEntry(3), caseEntry(1006),
+                   jump(0)}},
+        ShapeCase{"CaseWithEmptyAlternatives",
+                  "CASE C OF ; 'A': ; END",
+                  {loadValue(2, 10), caseSwitch(1003), jump(1006), caseEntry(65), caseEntry(1002),
+                   jump(0)}},
         ShapeCase{"ForTo",
                   "FOR I := 1 TO 10 DO J := I",
-                  {opXY(0, 2, 5), opY(24, 1), opY(24, 10), opY(14, 1008), opXY(0, 2, 6),
-                   opXY(1, 2, 5), op(38), opY(15, 1004)}},
-        ShapeCase{"ForDownto",
-                  "FOR C := 'Z' DOWNTO 'A' DO",
-                  {opXY(0, 2, 10), opY(24, 90), opY(24, 65), opY(16, 1005), opY(17, 1004)}},
-        ShapeCase{"Cobegin", "COBEGIN XX_Update; XX_Final COEND", {op(4), op(66), op(69), op(5)}},
-        ShapeCase{"CobeginClosedByEnd", "COBEGIN XX_Update END", {op(4), op(66), op(5)}},
-        ShapeCase{"BeginClosedByCoend", "BEGIN XX_Update COEND", {op(66)}},
+                  {loadAddress(2, 5), literal(1), literal(10), forUpHead(1008), loadAddress(2, 6),
+                   loadValue(2, 5), store(), forUpTail(1004)}},
+        ShapeCase{
+            "ForDownto",
+            "FOR C := 'Z' DOWNTO 'A' DO",
+            {loadAddress(2, 10), literal(90), literal(65), forDownHead(1005), forDownTail(1004)}},
+        ShapeCase{"Cobegin",
+                  "COBEGIN XX_Update; XX_Final COEND",
+                  {cobegin(), xxUpdate(), xxFinal(), coend()}},
+        ShapeCase{"CobeginClosedByEnd", "COBEGIN XX_Update END", {cobegin(), xxUpdate(), coend()}},
+        ShapeCase{"BeginClosedByCoend", "BEGIN XX_Update COEND", {xxUpdate()}},
         ShapeCase{"DriveRoundsItsArguments",
                   "DRIVE(90, 2.5)",
-                  {opY(24, 90), opY(25, 1), opY(8, 9), op(67)}},
+                  {literal(90), loadReal(1), standardFunction(StdFunction::Round), drive()}},
         ShapeCase{"CannonWithExpressions",
                   "CANNON(I + 1, J)",
-                  {opXY(1, 2, 5), opY(24, 1), op(52), opXY(1, 2, 6), op(68)}},
+                  {loadValue(2, 5), literal(1), addIntegers(), loadValue(2, 6), cannon()}},
         ShapeCase{"RobotProcedures",
                   "XX_Init; XX_Update; XX_Final; RaiseShield; LowerShield; RaiseCloak; "
                   "LowerCloak; MakeRepair; StopRepair; PlaceBomb; Detonate",
-                  {op(65), op(66), op(69), op(70), op(71), op(72), op(73), op(74), op(75), op(76),
-                   op(77)}}),
+                  {xxInit(), xxUpdate(), xxFinal(), raiseShield(), lowerShield(), raiseCloak(),
+                   lowerCloak(), makeRepair(), stopRepair(), placeBomb(), detonate()}}),
     CaseName());
 
 TEST(Statements, FunctionResultIsCellZeroOneLevelBelowItsName) {
     const auto run = compile("FUNCTION F : INTEGER; BEGIN F := 3 END;");
     ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
-    EXPECT_THAT(run->body("F"), ElementsAre(opXY(0, 2, 0), opY(24, 3), op(38)));
-    EXPECT_EQ(run->code()[static_cast<std::size_t>(run->ident("F").address) + 3], op(33));
+    EXPECT_THAT(run->body("F"), ElementsAre(loadAddress(2, 0), literal(3), store()));
+    EXPECT_EQ(run->code()[static_cast<std::size_t>(run->ident("F").address) + 3], exitFunction());
 }
 
 TEST(Statements, RecordAndArrayAssignmentCopiesTheBlock) {
@@ -103,8 +109,8 @@ TEST(Statements, RecordAndArrayAssignmentCopiesTheBlock) {
                                    "VAR P, Q : T; U, V : A;",
                                    "P := Q; U := V"));
     ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
-    EXPECT_THAT(run->body("R"), ElementsAre(opXY(0, 2, 5), opXY(0, 2, 7), opY(23, 2), opXY(0, 2, 9),
-                                            opXY(0, 2, 17), opY(23, 8)));
+    EXPECT_THAT(run->body("R"), ElementsAre(loadAddress(2, 5), loadAddress(2, 7), copyBlock(2),
+                                            loadAddress(2, 9), loadAddress(2, 17), copyBlock(8)));
 }
 
 TEST(Statements, CallsOfDeclaredRoutinesUpdateTheDisplayWhenCalledFromDeeper) {
@@ -113,8 +119,9 @@ TEST(Statements, CallsOfDeclaredRoutinesUpdateTheDisplayWhenCalledFromDeeper) {
     ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
     const int q = static_cast<int>(&run->ident("Q") - run->tables().identTable.data());
     const int r = static_cast<int>(&run->ident("R") - run->tables().identTable.data());
-    EXPECT_THAT(run->body("R"), ElementsAre(opY(18, q), opY(24, 1), opXY(0, 2, 5), opY(19, 6),
-                                            opXY(3, 1, 2), opY(18, r), opY(19, 4), opXY(3, 1, 2)));
+    EXPECT_THAT(run->body("R"),
+                ElementsAre(markStack(q), literal(1), loadAddress(2, 5), call(6),
+                            updateDisplay(1, 2), markStack(r), call(4), updateDisplay(1, 2)));
 }
 
 TEST(Statements, MainBodyRunsTheSparringRobotConcurrentlyWithoutDisplayUpdates) {
@@ -125,8 +132,8 @@ TEST(Statements, MainBodyRunsTheSparringRobotConcurrentlyWithoutDisplayUpdates) 
     const int score = static_cast<int>(&run->ident("XX_SCORE") - t.identTable.data());
     const auto code = run->code();
     const std::vector<Instruction> main(code.begin() + t.identTable[95].address, code.end());
-    EXPECT_THAT(main, ElementsAre(op(65), op(4), opY(18, target), opY(19, 4), opY(18, score),
-                                  opY(19, 4), op(5), op(69), op(31)));
+    EXPECT_THAT(main, ElementsAre(xxInit(), cobegin(), markStack(target), call(4), markStack(score),
+                                  call(4), coend(), xxFinal(), halt()));
 }
 
 class StatementError : public ::testing::TestWithParam<ErrorCase> {};

@@ -1,0 +1,52 @@
+// corvatek in a real terminal: the arena appears, the battle ends on q or Ctrl-C, and the
+// terminal comes back as it was.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/tmux_pane.h"
+
+namespace {
+
+using test_support::Pane;
+
+class CorvatekTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test_support::tmuxInstalled())
+            GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(pane.started());
+        for (const char* robot : {"SHOOTER.CV", "DRIVER.CV"})
+            std::filesystem::copy_file(std::string(CV_BATTLE_ROBOTS) + "/" + robot,
+                                       pane.dir() + "/" + robot);
+    }
+    Pane pane;
+};
+
+TEST_F(CorvatekTerminal, TheArenaAppearsQEndsItAndTheTerminalComesBackClean) {
+    pane.typeLine("stty -g > modes");
+    pane.typeLine(std::string(CORVATEK) + " SHOOTER DRIVER /S1");
+    ASSERT_TRUE(pane.waitForFormat("#{alternate_on}", "1"));
+    ASSERT_TRUE(pane.waitForText("1 SHOOTER"));
+    EXPECT_TRUE(pane.waitForText("2 DRIVER"));
+    EXPECT_TRUE(pane.waitForText("┌"));
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.waitForFormat("#{alternate_on}", "0"));
+    EXPECT_TRUE(pane.waitForText("Seed "));
+    EXPECT_EQ(pane.show("#{cursor_flag}"), "1");
+    pane.typeLine("stty -g | cmp -s - modes && echo same modes");
+    EXPECT_TRUE(pane.waitForText("\nsame modes"));
+}
+
+TEST_F(CorvatekTerminal, CtrlCGivesTheTerminalBack) {
+    pane.typeLine("stty -g > modes");
+    pane.typeLine(std::string(CORVATEK) + " SHOOTER DRIVER /S1");
+    ASSERT_TRUE(pane.waitForText("1 SHOOTER"));
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.waitForFormat("#{alternate_on}", "0"));
+    pane.typeLine("stty -g | cmp -s - modes && echo same modes");
+    EXPECT_TRUE(pane.waitForText("\nsame modes"));
+}
+
+} // namespace
