@@ -18,11 +18,18 @@ MatchResult Fight(const std::vector<std::string>& names, std::uint64_t seed, int
     return RunMatch(loaded.contenders, settings);
 }
 
+std::unique_ptr<Battle> BattleOf(const LoadedRobots& loaded) {
+    std::vector<ProgramFactory> programs;
+    for (const Contender& contender : loaded.contenders)
+        programs.push_back(contender.program);
+    return std::make_unique<Battle>(SetupFor(loaded.contenders, {}, 0), programs);
+}
+
 TEST(RobotBattle, ARobotInAnEndlessLoopDoesNotStopAnotherFromMoving) {
     const LoadedRobots loaded = LoadRobots(kRobots, {"SPINNER", "DRIVER"});
     ASSERT_EQ(loaded.error, "");
-    Battle battle(SetupFor(loaded.contenders, {}, 0),
-                  {loaded.contenders[0].program, loaded.contenders[1].program});
+    const std::unique_ptr<Battle> owner = BattleOf(loaded);
+    Battle& battle = *owner;
     for (int i = 0; i < 60; ++i)
         battle.cycle();
     EXPECT_GT(battle.world().robots[1].meters, 50);
@@ -40,8 +47,8 @@ TEST(RobotBattle, AShooterFindsAndDestroysARobotThatDoesNotFightBack) {
 TEST(RobotBattle, ARuntimeErrorStopsThatRobotOnlyAndNamesItsLine) {
     const LoadedRobots loaded = LoadRobots(kRobots, {"DIVIDER", "DRIVER"});
     ASSERT_EQ(loaded.error, "");
-    Battle battle(SetupFor(loaded.contenders, {}, 0),
-                  {loaded.contenders[0].program, loaded.contenders[1].program});
+    const std::unique_ptr<Battle> owner = BattleOf(loaded);
+    Battle& battle = *owner;
     for (int i = 0; i < 20; ++i)
         battle.cycle();
     ASSERT_EQ(battle.faults().size(), 1u);

@@ -148,14 +148,13 @@ TEST(Fuel, TheTankFollowsTheOptionAndUnlimitedFuelNeverBurns) {
 }
 
 TEST(Fuel, ShieldBurnsOneACycleCloakTwoAndAnEmptyTankStopsEverything) {
-    RobotOptions cloaked;
-    cloaked.cloaking = 5;
-    cloaked.shielding = 2;
-    cloaked.radar = 0;
-    cloaked.armor = 0;
-    cloaked.warheads = 0;
-    cloaked.fuel = 0;
-    cloaked.engine = 1;
+    const RobotOptions cloaked{.radar = 0,
+                               .fuel = 0,
+                               .engine = 1,
+                               .armor = 0,
+                               .warheads = 0,
+                               .shielding = 2,
+                               .cloaking = 5};
     World world = Placed({{100, 500}, {900, 900}}, {cloaked});
     RaiseShield(world, 0);
     Steps(world, 10);
