@@ -10,6 +10,7 @@
 #include "compiler/compiler.h"
 #include "compiler/memory_io.h"
 #include "tests/battle/probe_world.h"
+#include "tests/support/read_file.h"
 
 namespace battle::testing {
 namespace {
@@ -75,6 +76,28 @@ TEST(CompileRobot, TheTeamAllyLineNamesTheAlly) {
     const CompiledRobot alone = CompileRobot("Hunter", robotText("", "DRIVE(1, 2)"));
     EXPECT_EQ(alone.ally, "");
 }
+
+// Compiling for battle leaves nothing behind that would change the test compile: the compiler's
+// golden robots still give their listings and screens byte for byte.
+class TestCompileAfterBattle : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(TestCompileAfterBattle, GivesTheGoldenListingAndScreen) {
+    const std::string base = std::string(CV_GOLDEN_DIR) + "/" + std::string(GetParam());
+    const std::string text = test_support::readFile(base + ".CV");
+    ASSERT_FALSE(text.empty());
+    const CompiledRobot robot = CompileRobot(GetParam(), text);
+    EXPECT_EQ(robot.code != nullptr, GetParam() == "GOOD") << robot.messages;
+    compiler::MemoryCompileIo io(text);
+    int number = -1;
+    int line = 1;
+    int column = 1;
+    compiler::CompileRobotProgram(io, "ROBOT.CV", number, line, column);
+    EXPECT_EQ(io.listing, test_support::readFile(base + ".TXT"));
+    EXPECT_EQ(io.screen, test_support::readFile(base + ".SCR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Robots, TestCompileAfterBattle,
+                         ::testing::Values("GOOD", "ERRORS", "ALLY", "FATAL"));
 
 } // namespace
 } // namespace battle::testing

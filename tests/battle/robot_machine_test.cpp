@@ -310,16 +310,18 @@ TEST(ConcurrentBlocks, ProcessesInterleaveAndTheParentWaitsForThem) {
                                                   11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
 }
 
-TEST(ConcurrentBlocks, ProcessesShareTheRobotsVariables) {
+TEST(ConcurrentBlocks, ProcessesShareTheRobotsVariablesAndFunctionsRunInTheBlock) {
     ProbeWorld world;
     ProbeRun run;
     runToEnd(run, world,
              robotText("VAR Total : INTEGER;\n"
                        " PROCEDURE Add(N : INTEGER; VAR Sum : INTEGER);"
-                       " BEGIN Sum := Sum + N END;",
-                       "Total := 0; COBEGIN Add(1, Total); Add(2, Total); Add(4, Total) COEND;"
-                       "DRIVE(1, Total)"));
+                       " BEGIN Sum := Sum + N END;\n"
+                       " FUNCTION Twice(N : INTEGER) : INTEGER; BEGIN Twice := 2 * N END;",
+                       "Total := 0; COBEGIN Add(1, Total); Add(2, Total); Add(4, Total);"
+                       " DRIVE(2, Twice(5)) COEND; DRIVE(1, Total)"));
     EXPECT_THAT(world.reported(), ElementsAre(7));
+    EXPECT_THAT(world.reported(2), ElementsAre(10)) << "a function is called, not started";
 }
 
 TEST(ConcurrentBlocks, ANestedBlockIsARuntimeError) {
