@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "battle/rules.h"
+#include "compiler/emission.h"
+#include "compiler/tables.h"
 
 namespace battle {
 
@@ -10,6 +12,9 @@ namespace {
 
 int Whole(double value) {
     return static_cast<int>(std::floor(value));
+}
+int Nearest(double value) {
+    return static_cast<int>(std::lround(value));
 }
 int Tank(double fuel) {
     return static_cast<int>(std::ceil(fuel));
@@ -59,148 +64,148 @@ void Battle::runToEnd() {
 }
 
 WorldAnswer Battle::function(int index, int number, std::span<const int> args) {
+    using enum compiler::StdFunction;
     const Robot& robot = world_.robots[index];
     const Robot* ally = robot.ally >= 0 ? &world_.robots[robot.ally] : nullptr;
     const auto arg = [&](std::size_t n) { return n < args.size() ? args[n] : 0; };
+    const auto point = [&](std::size_t n) { return Point{double(arg(n)), double(arg(n + 1))}; };
     const RobotOptions& options = robot.options;
-    switch (number) {
-    case 19:
+    switch (static_cast<compiler::StdFunction>(number)) {
+    case Random:
         return Value(world_.random.below(arg(0)));
-    case 20:
+    case Nothing:
         return Wait();
-    case 21:
-        return Value(static_cast<int>(std::lround(
-            Distance({double(arg(0)), double(arg(1))}, {double(arg(2)), double(arg(3))}))));
-    case 22:
-        return Value(static_cast<int>(std::lround(robot.position.x)));
-    case 23:
-        return Value(static_cast<int>(std::lround(robot.position.y)));
-    case 24:
-        return Value(static_cast<int>(std::lround(robot.speed)));
-    case 25:
+    case Distance:
+        return Value(Nearest(battle::Distance(point(0), point(2))));
+    case LocX:
+        return Value(Nearest(robot.position.x));
+    case LocY:
+        return Value(Nearest(robot.position.y));
+    case Speed:
+        return Value(Nearest(robot.speed));
+    case Damage:
         return Value(Whole(robot.damage));
-    case 26:
+    case Time:
         return Value(static_cast<int>(world_.cycle));
-    case 27:
+    case Fuel:
         return Value(Tank(robot.fuel));
-    case 28:
+    case Enemy:
         return Value(EnemiesAlive(world_, index));
-    case 29:
+    case Ally:
         return Flag(ally != nullptr);
-    case 30:
+    case Obstruction:
         return Value(static_cast<int>(world_.obstructions.size()));
-    case 31:
+    case Meters:
         return Value(Whole(robot.meters));
-    case 32:
+    case AllyFuel:
         return Value(ally ? Tank(ally->fuel) : 0);
-    case 33:
-        return Value(ally ? static_cast<int>(std::lround(ally->position.x)) : 0);
-    case 34:
-        return Value(ally ? static_cast<int>(std::lround(ally->position.y)) : 0);
-    case 35:
-        return Value(ally ? static_cast<int>(std::lround(ally->speed)) : 0);
-    case 36:
+    case AllyLocX:
+        return Value(ally ? Nearest(ally->position.x) : 0);
+    case AllyLocY:
+        return Value(ally ? Nearest(ally->position.y) : 0);
+    case AllySpeed:
+        return Value(ally ? Nearest(ally->speed) : 0);
+    case AllyDamage:
         return Value(ally ? Whole(ally->damage) : 0);
-    case 37:
-        return Value(ally ? static_cast<int>(std::lround(ally->heading)) % 360 : 0);
-    case 38:
+    case AllyHeading:
+        return Value(ally ? Nearest(ally->heading) % 360 : 0);
+    case AllyMeters:
         return Value(ally ? Whole(ally->meters) : 0);
-    case 39:
+    case Dead:
         return Flag(!robot.alive);
-    case 40:
+    case Winner:
         return Flag(IsWinner(world_, index));
-    case 41:
+    case LimitedFuel:
         return Flag(!world_.unlimitedFuel);
-    case 42:
+    case ShieldRaised:
         return Flag(robot.shield);
-    case 43:
+    case AllyShield:
         return Flag(ally && ally->shield);
-    case 44:
+    case AllyDead:
         return Flag(ally && !ally->alive);
-    case 45:
+    case AllyAlive:
         return Flag(ally && ally->alive);
-    case 46:
-        return Value(static_cast<int>(
-                         std::lround(AngleTo(robot.position, {double(arg(0)), double(arg(1))}))) %
-                     360);
-    case 47:
-        return {Scan(world_, index, arg(0), arg(1)), rules::kScanCost};
-    case 48:
-        return {ObjectScan(world_, index), rules::kScanCost};
-    case 49:
+    case AngleTo:
+        return Value(Nearest(battle::AngleTo(robot.position, point(0))) % 360);
+    case Scan:
+        return {battle::Scan(world_, index, arg(0), arg(1)), rules::kScanCost};
+    case ObjectScan:
+        return {battle::ObjectScan(world_, index), rules::kScanCost};
+    case MaxRadarRange:
         return Value(options.radarRange());
-    case 50:
+    case MaxSpeed:
         return Value(options.maxSpeed());
-    case 51:
+    case Engine:
         return Value(options.engine);
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56:
-        return Value(number - 52);
-    case 57:
+    case Economy:
+    case Compact:
+    case Standard:
+    case Large:
+    case ExtraLarge:
+        return Value(number - compiler::number(Economy));
+    case Armor:
         return Value(options.armor);
-    case 58:
-    case 59:
-    case 60:
-        return Value(number - 58);
-    case 61:
+    case Light:
+    case Medium:
+    case Heavy:
+        return Value(number - compiler::number(Light));
+    case MaxMissile:
         return Value(options.missileRange());
-    case 62:
+    case Warheads:
         return Value(options.warheads);
-    case 63:
-    case 64:
-    case 65:
-        return Value(number - 63);
-    case 66:
+    case Wimp:
+    case Normal:
+    case Premium:
+        return Value(number - compiler::number(Wimp));
+    case BombsLeft:
         return Value(robot.bombsLeft);
-    case 67:
+    case HaveShield:
         return Flag(options.hasShield());
-    case 68:
+    case HaveCloak:
         return Flag(options.hasCloak());
-    case 69:
+    case HaveRepair:
         return Flag(options.hasRepair());
     default:
-        return Value(0);
+        return Value(0); // the machine's own functions never come here
     }
 }
 
 WorldAnswer Battle::procedure(int index, int operation, std::span<const int> args) {
+    using enum compiler::Operation;
     Robot& robot = world_.robots[index];
     const auto arg = [&](std::size_t n) { return n < args.size() ? args[n] : 0; };
-    switch (operation) {
-    case 66:
+    switch (static_cast<compiler::Operation>(operation)) {
+    case XxUpdate:
         return Wait();
-    case 67:
-        Drive(world_, index, arg(0), arg(1));
+    case Drive:
+        battle::Drive(world_, index, arg(0), arg(1));
         return {0, rules::kActionCost};
-    case 68:
+    case Cannon:
         Fire(world_, index, arg(0), arg(1));
         return {0, rules::kActionCost};
-    case 70:
-        RaiseShield(world_, index);
+    case RaiseShield:
+        battle::RaiseShield(world_, index);
         break;
-    case 71:
+    case LowerShield:
         robot.shield = false;
         break;
-    case 72:
-        RaiseCloak(world_, index);
+    case RaiseCloak:
+        battle::RaiseCloak(world_, index);
         break;
-    case 73:
+    case LowerCloak:
         robot.cloak = false;
         break;
-    case 74:
-        MakeRepair(world_, index);
+    case MakeRepair:
+        battle::MakeRepair(world_, index);
         break;
-    case 75:
+    case StopRepair:
         robot.repairing = false;
         break;
-    case 76:
-        PlaceBomb(world_, index);
+    case PlaceBomb:
+        battle::PlaceBomb(world_, index);
         return {0, rules::kActionCost};
-    case 77:
-        Detonate(world_, index);
+    case Detonate:
+        battle::Detonate(world_, index);
         return {0, rules::kActionCost};
     default:
         break; // XX_INIT, XX_FINAL: the battle keeps the score itself

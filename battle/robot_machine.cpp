@@ -85,9 +85,6 @@ struct Process {
     bool waiting = false; // at the end of a concurrent block, for its processes
 };
 
-// How a process's turn ended.
-enum class TurnEnd { SliceUsed, Waiting, Spawned, Ended, Failed };
-
 } // namespace
 
 struct RobotMachine::State {
@@ -110,7 +107,7 @@ struct RobotMachine::State {
     void start();
     void fail(Failure f, int pc);
     int nextRunnable() const;
-    TurnEnd turn(int slot, long slice, long& spent);
+    long turn(int slot, long slice);
     std::optional<Failure> spawn(int parentSlot, int frame, int top, const Routine& routine);
     void end(int slot);
 };
@@ -215,9 +212,10 @@ void RobotMachine::State::end(int slot) {
     }
 }
 
-// Runs one process for up to `slice` instructions (world calls count their cost). This is the
-// machine's inner loop: the process's registers live in locals until the turn ends.
-TurnEnd RobotMachine::State::turn(int slot, long slice, long& spent) {
+// Runs one process for up to `slice` instructions (world calls count their cost) and returns the
+// instructions it used; the turn ends early when the process waits, starts another, ends or
+// fails. This is the machine's inner loop: the process's registers live in locals meanwhile.
+long RobotMachine::State::turn(int slot, long slice) {
     Process& p = processes[static_cast<std::size_t>(slot)];
     const Instr* const program = code->code.data();
     const Routine* const routines = code->routines.data();
@@ -233,7 +231,6 @@ TurnEnd RobotMachine::State::turn(int slot, long slice, long& spent) {
     int at = pc;
     long left = slice;
     Failure failure = Failure::InvalidState;
-    TurnEnd result = TurnEnd::SliceUsed;
     std::array<int, 4> args{};
 
     const auto validAddress = [memorySize](int address, int cells) {
@@ -295,7 +292,6 @@ TurnEnd RobotMachine::State::turn(int slot, long slice, long& spent) {
             p.cobeginFrame = -1;
             if (p.children > 0) {
                 p.waiting = true;
-                result = TurnEnd::Waiting;
                 --left;
                 goto suspended;
             }
@@ -390,7 +386,6 @@ TurnEnd RobotMachine::State::turn(int slot, long slice, long& spent) {
                     goto failed;
                 }
                 t = frame - 1;
-                result = TurnEnd::Spawned;
                 --left;
                 goto suspended;
             }
@@ -684,31 +679,22 @@ TurnEnd RobotMachine::State::turn(int slot, long slice, long& spent) {
             goto failed;
         }
         if (--left <= 0) {
-            break;
+            goto suspended;
         }
     }
-    spent = slice - left;
-    p.pc = pc;
-    p.t = t;
-    p.b = b;
-    return TurnEnd::SliceUsed;
-
 suspended:
-    spent = slice - left;
     p.pc = pc;
     p.t = t;
     p.b = b;
-    return result;
+    return slice - left;
 
 ended:
-    spent = slice - left;
     end(slot);
-    return TurnEnd::Ended;
+    return slice - left;
 
 failed:
-    spent = slice - left + 1;
     fail(failure, at);
-    return TurnEnd::Failed;
+    return slice - left + 1;
 }
 
 RobotMachine::RobotMachine(std::shared_ptr<const RobotCode> code, int robot, RobotWorld& world,
@@ -747,9 +733,7 @@ long RobotMachine::run(long budget) {
             break;
         }
         const bool shared = st.liveCount > 1;
-        long spent = 0;
-        st.turn(slot, shared ? std::min(left, kQuantum) : left, spent);
-        left -= spent;
+        left -= st.turn(slot, shared ? std::min(left, kQuantum) : left);
         st.current = shared ? (slot + 1) % kProcessSlots : slot;
     }
     comm = st.memory.data() + st.code->commOffset;

@@ -58,6 +58,7 @@ void Compilation::statement(SymbolSet stops) {
     }
     case BeginSym:
         if (scanner_.ident == makeName("COBEGIN")) {
+            code_.setSourceLine(symbolLine_); // emitted before its keyword is passed
             code_.EmitOp(Cobegin);
             compoundStatement(stops);
             code_.EmitOp(Coend);

@@ -151,6 +151,30 @@ void DrawPanel(Cells& frame, int top, int left, const battle::World& world,
 
 } // namespace
 
+std::vector<ViewKey> DecodeKeys(std::string_view bytes) {
+    std::vector<ViewKey> keys;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\x1b' && i + 1 < bytes.size() && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~'))
+                ++i;
+            keys.push_back(ViewKey::Other);
+        } else if (c == '\x1b' || c == 'q' || c == 'Q') {
+            keys.push_back(ViewKey::Quit);
+        } else if (c == ' ') {
+            keys.push_back(ViewKey::Pause);
+        } else if (c == '+' || c == '=') {
+            keys.push_back(ViewKey::Faster);
+        } else if (c == '-' || c == '_') {
+            keys.push_back(ViewKey::Slower);
+        } else {
+            keys.push_back(ViewKey::Other);
+        }
+    }
+    return keys;
+}
+
 Cells ArenaView::Frame(const battle::World& world, const ViewStatus& status, ScreenSize size) {
     Cells frame(size.rows, std::vector<Cell>(size.columns));
     const int rows = size.rows - 3; // the box's two lines and the status line

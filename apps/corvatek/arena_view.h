@@ -4,6 +4,7 @@
 // keeps the last frame and writes only the cells that changed.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/corvatek/terminal_screen.h"
@@ -17,6 +18,11 @@ struct ViewStatus {
     std::string banner; // the winner at the end, or empty
     std::vector<std::string> faults;
 };
+
+// The keys the view answers to; the escape sequences of other keys (arrows, function keys) are
+// taken whole as Other, a lone Escape is Quit.
+enum class ViewKey { Pause, Faster, Slower, Quit, Other };
+std::vector<ViewKey> DecodeKeys(std::string_view bytes);
 
 class ArenaView {
   public:

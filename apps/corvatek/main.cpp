@@ -49,37 +49,6 @@ void WaitForKey() {
     std::fputs("\n", stdout);
 }
 
-enum class Key { None, Pause, Faster, Slower, Quit, Other };
-
-std::vector<Key> Keys(const std::string& bytes) {
-    std::vector<Key> keys;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\x1b') {
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
-                // A key's escape sequence: skip it whole.
-                i += 2;
-                while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~'))
-                    ++i;
-                keys.push_back(Key::Other);
-            } else {
-                keys.push_back(Key::Quit);
-            }
-        } else if (c == 'q' || c == 'Q') {
-            keys.push_back(Key::Quit);
-        } else if (c == ' ') {
-            keys.push_back(Key::Pause);
-        } else if (c == '+' || c == '=') {
-            keys.push_back(Key::Faster);
-        } else if (c == '-' || c == '_') {
-            keys.push_back(Key::Slower);
-        } else {
-            keys.push_back(Key::Other);
-        }
-    }
-    return keys;
-}
-
 // One battle on the screen. Returns when it is over and a key was pressed, or when it is ended.
 void Watch(battle::Battle& battle, int speed) {
     using Clock = std::chrono::steady_clock;
@@ -97,16 +66,16 @@ void Watch(battle::Battle& battle, int speed) {
             break;
         if (input.resized)
             view.invalidate();
-        for (const Key key : Keys(input.bytes)) {
-            if (battle.over() && key != Key::None)
+        for (const corvatek::ViewKey key : corvatek::DecodeKeys(input.bytes)) {
+            if (battle.over())
                 quit = true;
-            else if (key == Key::Quit)
+            else if (key == corvatek::ViewKey::Quit)
                 quit = true;
-            else if (key == Key::Pause)
+            else if (key == corvatek::ViewKey::Pause)
                 status.paused = !status.paused;
-            else if (key == Key::Faster)
+            else if (key == corvatek::ViewKey::Faster)
                 status.speed = std::min(10, status.speed + 1);
-            else if (key == Key::Slower)
+            else if (key == corvatek::ViewKey::Slower)
                 status.speed = std::max(1, status.speed - 1);
         }
         const Clock::time_point now = Clock::now();

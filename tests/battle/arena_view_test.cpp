@@ -68,5 +68,26 @@ TEST(ArenaView, OnlyChangedCellsAreWrittenAfterTheFirstFrame) {
     EXPECT_NE(view.render(world, {}, {100, 30}).find("\x1b[2J"), std::string::npos);
 }
 
+TEST(ArenaView, KeysFromTheTerminal) {
+    using K = ViewKey;
+    struct Case {
+        const char* bytes;
+        std::vector<ViewKey> keys;
+    };
+    const Case cases[] = {
+        {" ", {K::Pause}},
+        {"+-=_", {K::Faster, K::Slower, K::Faster, K::Slower}},
+        {"q", {K::Quit}},
+        {"Q", {K::Quit}},
+        {"\x1b", {K::Quit}},
+        {"\x1b[A", {K::Other}}, // an arrow key is not Escape
+        {"\x1b[1;5C ", {K::Other, K::Pause}},
+        {"\x1bOP", {K::Other}}, // F1
+        {"x", {K::Other}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeKeys(c.bytes), c.keys) << c.bytes;
+}
+
 } // namespace
 } // namespace corvatek

@@ -65,16 +65,15 @@ TEST(Scheduling, WorldCallsCostWhatTheRulesSay) {
 }
 
 TEST(RobotFunctions, OptionsAndConstantsAsTheRobotSeesThem) {
-    RobotOptions options;
-    options.radar = 4;
-    options.fuel = 5;
-    options.engine = 4;
-    options.armor = 0;
-    options.warheads = 2;
-    options.bombs = 3;
-    options.shielding = 0;
-    options.cloaking = 0;
-    options.repairing = 2;
+    const RobotOptions options{.radar = 4,
+                               .fuel = 5,
+                               .engine = 4,
+                               .armor = 0,
+                               .warheads = 2,
+                               .bombs = 3,
+                               .shielding = 0,
+                               .cloaking = 0,
+                               .repairing = 2};
     BattleSetup setup = BattleOf({"A", "B"});
     setup.options = {options, RobotOptions{}};
     Battle battle(setup, {Scripted(scripted::Busy()), Scripted(scripted::Busy())});

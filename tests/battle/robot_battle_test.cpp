@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/robot_files.h"
+#include "tests/support/tmux_pane.h"
 
 namespace battle {
 namespace {
@@ -18,11 +19,18 @@ MatchResult Fight(const std::vector<std::string>& names, std::uint64_t seed, int
     return RunMatch(loaded.contenders, settings);
 }
 
+std::unique_ptr<Battle> BattleOf(const LoadedRobots& loaded) {
+    std::vector<ProgramFactory> programs;
+    for (const Contender& contender : loaded.contenders)
+        programs.push_back(contender.program);
+    return std::make_unique<Battle>(SetupFor(loaded.contenders, {}, 0), programs);
+}
+
 TEST(RobotBattle, ARobotInAnEndlessLoopDoesNotStopAnotherFromMoving) {
     const LoadedRobots loaded = LoadRobots(kRobots, {"SPINNER", "DRIVER"});
     ASSERT_EQ(loaded.error, "");
-    Battle battle(SetupFor(loaded.contenders, {}, 0),
-                  {loaded.contenders[0].program, loaded.contenders[1].program});
+    const std::unique_ptr<Battle> owner = BattleOf(loaded);
+    Battle& battle = *owner;
     for (int i = 0; i < 60; ++i)
         battle.cycle();
     EXPECT_GT(battle.world().robots[1].meters, 50);
@@ -40,8 +48,8 @@ TEST(RobotBattle, AShooterFindsAndDestroysARobotThatDoesNotFightBack) {
 TEST(RobotBattle, ARuntimeErrorStopsThatRobotOnlyAndNamesItsLine) {
     const LoadedRobots loaded = LoadRobots(kRobots, {"DIVIDER", "DRIVER"});
     ASSERT_EQ(loaded.error, "");
-    Battle battle(SetupFor(loaded.contenders, {}, 0),
-                  {loaded.contenders[0].program, loaded.contenders[1].program});
+    const std::unique_ptr<Battle> owner = BattleOf(loaded);
+    Battle& battle = *owner;
     for (int i = 0; i < 20; ++i)
         battle.cycle();
     ASSERT_EQ(battle.faults().size(), 1u);
@@ -67,6 +75,33 @@ TEST(RobotBattle, RobotsThatCannotFightAreRefusedWithTheReason) {
         EXPECT_TRUE(loaded.contenders.empty());
         EXPECT_EQ(loaded.error, c.error);
         EXPECT_EQ(!loaded.messages.empty(), c.compilerMessages) << loaded.messages;
+    }
+}
+
+TEST(RobotBattle, TheProgramTellsWhyABattleCannotStartByMessageAndStatus) {
+    struct Case {
+        const char* arguments;
+        int status;
+        std::vector<const char*> output;
+    };
+    const Case cases[] = {
+        {"--headless --seed 3 SHOOTER DRIVER", 0, {"SHOOTER          1", "Seed 3\n"}},
+        {"DRIVER /S0",
+         2,
+         {"corvatek: the display speed /S0 must be /S1 to /S10\n", "Usage: corvatek"}},
+        {"", 2, {"corvatek: no robots named\n"}},
+        {"DRIVER BROKEN", 1, {"NUMBER OF PARAMETERS DO NOT MATCH", "BROKEN does not compile\n"}},
+        {"DRIVER NOBODY", 1, {"NOBODY.CV is not in the current directory\n"}},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string output = test_support::run(
+            {"sh", "-c", "cd '" + kRobots + "' && '" + CORVATEK + "' " + c.arguments + " 2>&1"},
+            &status);
+        EXPECT_EQ(status, c.status) << c.arguments << "\n" << output;
+        for (const char* text : c.output)
+            EXPECT_NE(output.find(text), std::string::npos) << c.arguments << ": " << text << "\n"
+                                                            << output;
     }
 }
 

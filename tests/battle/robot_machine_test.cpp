@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,198 @@ TEST(MachineOperations, GlobalsOfTheRobotFileAndComm) {
                  robotText("", "G := 4; COMM[20] := Twice; DRIVE(1, COMM[20])"));
     EXPECT_THAT(world.reported(), ElementsAre(8));
     EXPECT_EQ(run.comm[19], 8);
+}
+
+struct ErrorCase {
+    std::string_view name;
+    std::string_view text; // the whole robot file
+    std::string_view message;
+};
+
+class RuntimeErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+// Each runtime error stops the robot with its name, the line of the failing statement and the
+// error; what the robot did before stays done.
+TEST_P(RuntimeErrors, StopTheRobotNamingItsLine) {
+    const ErrorCase& c = GetParam();
+    ProbeWorld world;
+    ProbeRun run;
+    runToEnd(run, world, c.text);
+    ASSERT_TRUE(run.machine);
+    ASSERT_TRUE(run.machine->fault());
+    EXPECT_EQ(run.machine->fault()->message, c.message);
+    EXPECT_FALSE(run.machine->finished());
+    EXPECT_THAT(world.reported(), ElementsAre(1)) << "the robot ran up to the error";
+    EXPECT_EQ(run.machine->run(50), 0) << "a stopped robot runs no more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RuntimeErrors,
+    ::testing::Values(
+        ErrorCase{"IndexOutOfRange",
+                  "PROCEDURE R;\nVAR A : ARRAY[1..10] OF INTEGER; I : INTEGER;\nBEGIN\n"
+                  " DRIVE(1, 1);\n FOR I := 1 TO 11 DO\n  A[I] := I\nEND;\n",
+                  "TESTBOT line 6: index out of range"},
+        ErrorCase{"IntegerDivisionByZero",
+                  "PROCEDURE R;\nVAR I : INTEGER;\nBEGIN\n DRIVE(1, 1); I := 0;\n"
+                  " I := 5 MOD I\nEND;\n",
+                  "TESTBOT line 5: division by zero"},
+        ErrorCase{"RealDivisionByZero",
+                  "PROCEDURE R;\nVAR X : REAL;\nBEGIN\n DRIVE(1, 1); X := 0;\n X := 1 / X\nEND;\n",
+                  "TESTBOT line 5: division by zero"},
+        ErrorCase{"StackOverflow",
+                  "PROCEDURE Deep(N : INTEGER);\nBEGIN\n Deep(N + 1)\nEND;\n"
+                  "PROCEDURE R;\nBEGIN\n DRIVE(1, 1); Deep(1)\nEND;\n",
+                  "TESTBOT line 3: stack overflow"},
+        ErrorCase{"CaseValueWithoutLabel",
+                  "PROCEDURE R;\nVAR I : INTEGER;\nBEGIN\n DRIVE(1, 1); I := 5;\n"
+                  " CASE I OF\n  1: I := 2\n END\nEND;\n",
+                  "TESTBOT line 5: case value without a label"},
+        ErrorCase{"IntegerOverflow",
+                  "PROCEDURE R;\nVAR I : INTEGER;\nBEGIN\n DRIVE(1, 1); I := 32767;\n"
+                  " I := I + 1\nEND;\n",
+                  "TESTBOT line 5: arithmetic overflow"},
+        ErrorCase{"RoundOfAHugeReal",
+                  "PROCEDURE R;\nVAR X : REAL;\nBEGIN\n DRIVE(1, 1); X := 300.0 * 200;\n"
+                  " DRIVE(1, ROUND(X))\nEND;\n",
+                  "TESTBOT line 5: arithmetic overflow"},
+        ErrorCase{"RealOverflow",
+                  "PROCEDURE R;\nVAR X : REAL;\nBEGIN\n DRIVE(1, 1);\n X := EXP(1000)\nEND;\n",
+                  "TESTBOT line 5: arithmetic overflow"},
+        ErrorCase{"SquareRootOfANegative",
+                  "PROCEDURE R;\nVAR X : REAL;\nBEGIN\n DRIVE(1, 1);\n X := SQRT(-1)\nEND;\n",
+                  "TESTBOT line 5: argument out of range"},
+        ErrorCase{"TooManyProcesses",
+                  "PROCEDURE R;\n PROCEDURE P; BEGIN WHILE TRUE DO END;\nBEGIN\n DRIVE(1, 1);\n"
+                  " COBEGIN P; P; P; P; P; P; P; P COEND\nEND;\n",
+                  "TESTBOT line 5: too many processes"}),
+    CaseName());
+
+// Runs `machines` cycle by cycle, each with the same share, as the arena does.
+void runCycles(std::span<RobotMachine* const> machines, int cycles, long share) {
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        for (RobotMachine* m : machines) {
+            m->run(share);
+        }
+    }
+}
+
+TEST(Scheduling, AnEndlessLoopSlowsNobodyElse) {
+    ProbeWorld world;
+    CommCells comm{};
+    const CompiledRobot looping = CompileRobot("Loop", robotText("", "WHILE TRUE DO"));
+    const CompiledRobot driving =
+        CompileRobot("Driver", robotText("VAR I : INTEGER;", "I := 0;"
+                                                             "WHILE TRUE DO BEGIN"
+                                                             " I := I + 1; DRIVE(1, I) END"));
+    ASSERT_TRUE(looping.code && driving.code);
+    RobotMachine loop(looping.code, 0, world, comm);
+    RobotMachine driver(driving.code, 1, world, comm);
+    EXPECT_EQ(loop.run(50), 50) << "an endless loop uses its whole share";
+    const std::vector<int> alone = world.reported();
+    world.calls.clear();
+    const std::array machines{&loop, &driver};
+    runCycles(machines, 100, 50);
+    const std::vector<int> together = world.reported();
+    // After 3 instructions to set I, each turn of the driver's loop takes 11, its DRIVE being the
+    // tenth: 100 shares of 50 reach 454 DRIVEs.
+    EXPECT_EQ(together.size(), 454u);
+    EXPECT_TRUE(alone.empty());
+    EXPECT_FALSE(loop.finished() || loop.fault() || driver.finished() || driver.fault());
+}
+
+TEST(Scheduling, AWorldCallCostingMoreThanTheShareIsPaidFromTheNext) {
+    ProbeWorld world;
+    world.cost = 120;
+    ProbeRun run;
+    run.robot = CompileRobot("Waiter", robotText("", "WHILE TRUE DO DRIVE(1, 0)"));
+    ASSERT_TRUE(run.robot.code);
+    RobotMachine machine(run.robot.code, 0, world, run.comm);
+    // DRIVE is the fifth instruction: 4 + 120 take this share, the next and 24 of the third.
+    EXPECT_EQ(machine.run(50), 50);
+    EXPECT_EQ(world.calls.size(), 1u);
+    EXPECT_EQ(machine.run(50), 50);
+    EXPECT_EQ(world.calls.size(), 1u) << "the call is still being paid for";
+    EXPECT_EQ(machine.run(50), 50);
+    EXPECT_EQ(world.calls.size(), 2u);
+}
+
+TEST(Scheduling, AFinishedRobotReturnsWhatItUsed) {
+    ProbeWorld world;
+    ProbeRun run;
+    run.robot = CompileRobot("Short", robotText("", "DRIVE(1, 5)"));
+    ASSERT_TRUE(run.robot.code);
+    RobotMachine machine(run.robot.code, 0, world, run.comm);
+    // Two arguments, DRIVE and the return.
+    EXPECT_EQ(machine.run(50), 4);
+    EXPECT_TRUE(machine.finished());
+    EXPECT_EQ(machine.run(50), 0);
+}
+
+TEST(ConcurrentBlocks, ProcessesInterleaveAndTheParentWaitsForThem) {
+    ProbeWorld world;
+    ProbeRun run;
+    runToEnd(run, world,
+             robotText(" PROCEDURE Count(C : INTEGER); VAR I : INTEGER;\n"
+                       " BEGIN FOR I := 1 TO 20 DO DRIVE(C, I) END;",
+                       "COBEGIN Count(2); Count(3) COEND; DRIVE(1, 0)"));
+    ASSERT_FALSE(run.machine->fault()) << run.machine->fault()->message;
+    ASSERT_TRUE(run.machine->finished());
+    std::vector<int> channels;
+    for (const ProbeWorld::Call& c : world.calls) {
+        channels.push_back(c.args[0]);
+    }
+    ASSERT_EQ(channels.size(), 41u);
+    EXPECT_EQ(channels.back(), 1) << "the parent goes on only after both processes ended";
+    const auto firstThree = std::find(channels.begin(), channels.end(), 3);
+    const auto lastTwo = std::find(channels.rbegin(), channels.rend(), 2).base();
+    EXPECT_LT(firstThree, lastTwo) << "the processes take turns";
+    EXPECT_THAT(world.reported(2),
+                ElementsAreArray(std::vector<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                  11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+}
+
+TEST(ConcurrentBlocks, ProcessesShareTheRobotsVariablesAndFunctionsRunInTheBlock) {
+    ProbeWorld world;
+    ProbeRun run;
+    runToEnd(run, world,
+             robotText("VAR Total : INTEGER;\n"
+                       " PROCEDURE Add(N : INTEGER; VAR Sum : INTEGER);"
+                       " BEGIN Sum := Sum + N END;\n"
+                       " FUNCTION Twice(N : INTEGER) : INTEGER; BEGIN Twice := 2 * N END;",
+                       "Total := 0; COBEGIN Add(1, Total); Add(2, Total); Add(4, Total);"
+                       " DRIVE(2, Twice(5)) COEND; DRIVE(1, Total)"));
+    EXPECT_THAT(world.reported(), ElementsAre(7));
+    EXPECT_THAT(world.reported(2), ElementsAre(10)) << "a function is called, not started";
+}
+
+TEST(ConcurrentBlocks, ANestedBlockIsARuntimeError) {
+    ProbeWorld world;
+    ProbeRun run;
+    runToEnd(run, world, robotText("", "DRIVE(1, 1);\nCOBEGIN\n COBEGIN DRIVE(1, 2) COEND\nCOEND"));
+    ASSERT_TRUE(run.machine->fault());
+    EXPECT_EQ(run.machine->fault()->message,
+              "TESTBOT line 6: concurrent block inside a concurrent block");
+}
+
+TEST(Comm, AlliesSeeEachOthersWrites) {
+    ProbeWorld world;
+    CommCells comm{};
+    const CompiledRobot writer =
+        CompileRobot("Writer", robotText("VAR I : INTEGER;", "FOR I := 1 TO 100 DO;"
+                                                             "COMM[3] := 42"));
+    const CompiledRobot reader = CompileRobot(
+        "Reader", robotText("", "WHILE COMM[3] <> 42 DO; DRIVE(1, COMM[3]); COMM[4] := 7"));
+    ASSERT_TRUE(writer.code && reader.code);
+    RobotMachine w(writer.code, 0, world, comm);
+    RobotMachine r(reader.code, 1, world, comm);
+    const std::array machines{&r, &w};
+    runCycles(machines, 30, 50);
+    EXPECT_TRUE(w.finished());
+    EXPECT_TRUE(r.finished());
+    EXPECT_THAT(world.reported(), ElementsAre(42));
+    EXPECT_EQ(comm[2], 42);
+    EXPECT_EQ(comm[3], 7);
 }
 
 } // namespace

@@ -148,14 +148,13 @@ TEST(Fuel, TheTankFollowsTheOptionAndUnlimitedFuelNeverBurns) {
 }
 
 TEST(Fuel, ShieldBurnsOneACycleCloakTwoAndAnEmptyTankStopsEverything) {
-    RobotOptions cloaked;
-    cloaked.cloaking = 5;
-    cloaked.shielding = 2;
-    cloaked.radar = 0;
-    cloaked.armor = 0;
-    cloaked.warheads = 0;
-    cloaked.fuel = 0;
-    cloaked.engine = 1;
+    const RobotOptions cloaked{.radar = 0,
+                               .fuel = 0,
+                               .engine = 1,
+                               .armor = 0,
+                               .warheads = 0,
+                               .shielding = 2,
+                               .cloaking = 5};
     World world = Placed({{100, 500}, {900, 900}}, {cloaked});
     RaiseShield(world, 0);
     Steps(world, 10);
@@ -463,10 +462,30 @@ TEST(Ending, DrawsWhenAllDieTogetherAtTheTimeLimitOrWhenNothingMoves) {
     EXPECT_EQ(idle.robots[1].outcome, Outcome::Draw);
 }
 
-TEST(Start, RobotsStartInDifferentQuadrantsClearOfObstructions) {
+TEST(Start, ObstructionsAndStartPlacesKeepTheirSizesAndDistances) {
     for (std::uint64_t seed = 0; seed < 50; ++seed) {
         const World world = StartWorld(BattleSetup{{"A", "B", "C", "D"}, {}, {}, 5, false, seed});
         EXPECT_EQ(world.obstructions.size(), 5u);
+        for (std::size_t a = 0; a < world.obstructions.size(); ++a) {
+            const Obstruction& block = world.obstructions[a];
+            const double side = block.high.x - block.low.x;
+            EXPECT_NEAR(block.high.y - block.low.y, side, 1e-9);
+            EXPECT_GE(side, 60);
+            EXPECT_LE(side, 120);
+            for (const double centre :
+                 {(block.low.x + block.high.x) / 2, (block.low.y + block.high.y) / 2}) {
+                EXPECT_GE(centre, 200);
+                EXPECT_LE(centre, 800);
+            }
+            for (std::size_t b = 0; b < a; ++b) {
+                const Obstruction& other = world.obstructions[b];
+                const double dx =
+                    std::max({block.low.x - other.high.x, 0.0, other.low.x - block.high.x});
+                const double dy =
+                    std::max({block.low.y - other.high.y, 0.0, other.low.y - block.high.y});
+                EXPECT_GE(std::hypot(dx, dy), 40) << seed;
+            }
+        }
         std::vector<int> quadrants;
         for (const Robot& robot : world.robots) {
             quadrants.push_back((robot.position.x > 500) + 2 * (robot.position.y > 500));

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "compiler/compiler.h"
 #include "tests/compiler/compile_helpers.h"
+#include "tests/support/read_file.h"
 
 namespace compiler::testing {
 namespace {
@@ -153,12 +151,7 @@ TEST(FatalStop, WithoutEarlierErrorsLeavesTheNumberAtMinusOne) {
 }
 
 // The golden files: a robot (NAME.CV), its listing (NAME.TXT) and its screen output (NAME.SCR).
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test_support::readFile;
 
 class Golden : public ::testing::TestWithParam<std::string_view> {};
 
