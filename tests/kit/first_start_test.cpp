@@ -58,9 +58,6 @@ TEST_F(FirstStart, PutsTheKitInAndOpensOnThePictureWithHelpCreditsAndDemo) {
                              "EDITOR.HLP", "CREDITS.HLP", "ORDER.FRM", "CORVATEK.PCX"}) {
         EXPECT_TRUE(fs::exists(play() / name)) << name;
     }
-    // The battle program Alt+F10 runs from drive C:.
-    EXPECT_NE(fs::status(play() / "corvatek").permissions() & fs::perms::owner_exec,
-              fs::perms::none);
 
     pane_->keys({"F1"});
     ASSERT_TRUE(waitForText("CORVATEK PROGRAM SHELL -- HELP")) << screen();
@@ -75,6 +72,19 @@ TEST_F(FirstStart, PutsTheKitInAndOpensOnThePictureWithHelpCreditsAndDemo) {
     ASSERT_TRUE(waitForText("Press <Alt><F10> to execute CORVATEK")) << screen();
     EXPECT_EQ(test_support::readFile((play() / "CMDLINE.BAT").string()),
               "CORVATEK HUNTER Q77 RONIN \r\nEXIT\r\n");
+
+    // Alt+F10 runs the tool set's own battle program on the demo robots; q ends the battle and
+    // the shell is back with its prompt.
+    escapeFrom("Press <Alt><F10>");
+    pane_->keys({"d"});
+    ASSERT_TRUE(waitForText("Press <Alt><F10> to execute CORVATEK")) << screen();
+    pane_->keys({"M-F10"});
+    ASSERT_TRUE(waitForText("1 HUNTER")) << screen();
+    EXPECT_TRUE(waitForText("3 RONIN")) << screen();
+    EXPECT_TRUE(waitForText("Cycle")) << screen();
+    pane_->keys({"q"});
+    ASSERT_TRUE(waitForText(" Corvatek Program Shell ")) << screen();
+    EXPECT_TRUE(waitForText("Press <Alt><F10> to execute CORVATEK")) << screen();
     escapeFrom("Press <Alt><F10>");
     quit();
 }
@@ -88,7 +98,6 @@ TEST_F(FirstStart, ADirectoryWithFilesOfTheKitGetsNothingAdded) {
     EXPECT_EQ(test_support::readFile((play() / "hunter.cv").string()), "{ my own hunter }\r\n");
     EXPECT_FALSE(fs::exists(play() / "CORVATEK.PCX"));
     EXPECT_FALSE(fs::exists(play() / "Q77.CV"));
-    EXPECT_TRUE(fs::exists(play() / "corvatek")) << "the battle program comes all the same";
 }
 
 } // namespace

@@ -38,9 +38,13 @@ class LauncherTerminalTest : public test_support::PaneTest {
         ASSERT_TRUE(waitForText("Battle: HUNTER SNIPER")) << screen();
         ASSERT_TRUE(waitForText(kShellTitle)) << screen();
     }
+    // Quit, and the wait until the launcher has ended: it leaves the terminal before it unloads
+    // the resident copy.
     void quit() {
         pane_->keys({"q"});
         ASSERT_TRUE(pane_->waitForFormat("#{alternate_on}", "0")) << screen();
+        pane_->typeLine("echo ended=$?");
+        ASSERT_TRUE(waitForText("ended=")) << screen();
     }
     // The names of the files in a directory of the pane's, upper-cased as DOS shows them.
     std::string filesIn(const std::string& directory) {
