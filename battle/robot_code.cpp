@@ -53,41 +53,10 @@ std::string hostLines(std::string_view text) {
 Op standardFunctionOp(int number, std::uint8_t& argumentCount) {
     using enum compiler::StdFunction;
     argumentCount = 0;
+    if (number >= 0 && number <= compiler::number(Arctan)) {
+        return Op::StandardFunction;
+    }
     switch (static_cast<compiler::StdFunction>(number)) {
-    case Abs:
-        return Op::AbsInteger;
-    case AbsReal:
-        return Op::AbsReal;
-    case Sqr:
-        return Op::SqrInteger;
-    case SqrReal:
-        return Op::SqrReal;
-    case Odd:
-        return Op::Odd;
-    case Chr:
-        return Op::Chr;
-    case Ord:
-        return Op::Ord;
-    case Succ:
-        return Op::Succ;
-    case Pred:
-        return Op::Pred;
-    case Round:
-        return Op::Round;
-    case Trunc:
-        return Op::Trunc;
-    case Sin:
-        return Op::Sin;
-    case Cos:
-        return Op::Cos;
-    case Exp:
-        return Op::Exp;
-    case Ln:
-        return Op::Ln;
-    case Sqrt:
-        return Op::Sqrt;
-    case Arctan:
-        return Op::Arctan;
     case Eof:
     case Eoln:
         return Op::Invalid;

@@ -1,6 +1,6 @@
 #pragma once
 // A robot's code as the robot machine runs it: the compiler's instructions decoded once into a
-// compact form (standard functions split into their own operations, index bounds and frame sizes
+// compact form (the world's functions told from the machine's own, index bounds and frame sizes
 // taken into the instruction), with the real constants, the routines that calls enter, and the
 // robot source line of every instruction.
 
@@ -10,9 +10,8 @@
 
 namespace battle {
 
-// The machine's operations. Most are the compiler's, one for one; a standard function call
-// becomes the operation of that function, and the calls the world answers become WorldFunction
-// and WorldProcedure.
+// The machine's operations. Most are the compiler's, one for one; the standard functions and
+// procedures that the world answers become WorldFunction and WorldProcedure.
 enum class Op : std::uint8_t {
     LoadAddress,   // x level, y offset
     LoadValue,     // x level, y offset
@@ -61,27 +60,10 @@ enum class Op : std::uint8_t {
     Modulo,
     MultiplyReals,
     DivideReals,
-    // Standard functions computed by the machine.
-    AbsInteger,
-    AbsReal,
-    SqrInteger,
-    SqrReal,
-    Odd,
-    Chr,
-    Ord,
-    Succ,
-    Pred,
-    Round,
-    Trunc,
-    Sin,
-    Cos,
-    Exp,
-    Ln,
-    Sqrt,
-    Arctan,
-    WorldFunction,  // y function number, x argument count
-    WorldProcedure, // y operation number, x argument count
-    Invalid,        // an operation the compiler never emits for a correct program
+    StandardFunction, // y the function (compiler::StdFunction), one the machine computes
+    WorldFunction,    // y function number, x argument count
+    WorldProcedure,   // y operation number, x argument count
+    Invalid,          // an operation the compiler never emits for a correct program
 };
 
 struct Instr {

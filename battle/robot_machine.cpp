@@ -11,6 +11,7 @@
 
 #include "battle/robot_code.h"
 #include "battle/robot_machine.h"
+#include "compiler/tables.h"
 
 namespace battle {
 
@@ -575,83 +576,92 @@ long RobotMachine::State::turn(int slot, long slice) {
             s[t] = r;
             break;
         }
-        case Op::AbsInteger:
-        case Op::AbsReal:
-            s[t] = std::fabs(s[t]);
-            break;
-        case Op::SqrInteger:
-        case Op::SqrReal: {
-            const double r = s[t] * s[t];
-            if (in.op == Op::SqrInteger ? outOfIntegerRange(r) : !std::isfinite(r)) {
-                failure = Failure::ArithmeticOverflow;
+        case Op::StandardFunction: {
+            using enum compiler::StdFunction;
+            const auto f = static_cast<compiler::StdFunction>(in.y);
+            switch (f) {
+            case Abs:
+            case AbsReal:
+                s[t] = std::fabs(s[t]);
+                break;
+            case Sqr:
+            case SqrReal: {
+                const double r = s[t] * s[t];
+                if (f == Sqr ? outOfIntegerRange(r) : !std::isfinite(r)) {
+                    failure = Failure::ArithmeticOverflow;
+                    goto failed;
+                }
+                s[t] = r;
+                break;
+            }
+            case Odd:
+                s[t] = static_cast<int>(s[t]) % 2 != 0 ? 1 : 0;
+                break;
+            case Chr:
+                if (s[t] < 0 || s[t] > 255) {
+                    failure = Failure::ArgumentOutOfRange;
+                    goto failed;
+                }
+                break;
+            case Ord:
+                break;
+            case Succ:
+            case Pred: {
+                const double r = s[t] + (f == Succ ? 1 : -1);
+                if (outOfIntegerRange(r)) {
+                    failure = Failure::ArithmeticOverflow;
+                    goto failed;
+                }
+                s[t] = r;
+                break;
+            }
+            case Round:
+            case Trunc: {
+                const double r = f == Round ? std::round(s[t]) : std::trunc(s[t]);
+                if (outOfIntegerRange(r)) {
+                    failure = Failure::ArithmeticOverflow;
+                    goto failed;
+                }
+                s[t] = r;
+                break;
+            }
+            case Sin:
+                s[t] = std::sin(s[t]);
+                break;
+            case Cos:
+                s[t] = std::cos(s[t]);
+                break;
+            case Arctan:
+                s[t] = std::atan(s[t]);
+                break;
+            case Exp: {
+                const double r = std::exp(s[t]);
+                if (!std::isfinite(r)) {
+                    failure = Failure::ArithmeticOverflow;
+                    goto failed;
+                }
+                s[t] = r;
+                break;
+            }
+            case Ln:
+                if (s[t] <= 0) {
+                    failure = Failure::ArgumentOutOfRange;
+                    goto failed;
+                }
+                s[t] = std::log(s[t]);
+                break;
+            case Sqrt:
+                if (s[t] < 0) {
+                    failure = Failure::ArgumentOutOfRange;
+                    goto failed;
+                }
+                s[t] = std::sqrt(s[t]);
+                break;
+            default:
                 goto failed;
             }
-            s[t] = r;
             break;
         }
-        case Op::Odd:
-            s[t] = static_cast<int>(s[t]) % 2 != 0 ? 1 : 0;
-            break;
-        case Op::Chr:
-            if (s[t] < 0 || s[t] > 255) {
-                failure = Failure::ArgumentOutOfRange;
-                goto failed;
-            }
-            break;
-        case Op::Ord:
-            break;
-        case Op::Succ:
-        case Op::Pred: {
-            const double r = s[t] + (in.op == Op::Succ ? 1 : -1);
-            if (outOfIntegerRange(r)) {
-                failure = Failure::ArithmeticOverflow;
-                goto failed;
-            }
-            s[t] = r;
-            break;
-        }
-        case Op::Round:
-        case Op::Trunc: {
-            const double r = in.op == Op::Round ? std::round(s[t]) : std::trunc(s[t]);
-            if (outOfIntegerRange(r)) {
-                failure = Failure::ArithmeticOverflow;
-                goto failed;
-            }
-            s[t] = r;
-            break;
-        }
-        case Op::Sin:
-            s[t] = std::sin(s[t]);
-            break;
-        case Op::Cos:
-            s[t] = std::cos(s[t]);
-            break;
-        case Op::Arctan:
-            s[t] = std::atan(s[t]);
-            break;
-        case Op::Exp: {
-            const double r = std::exp(s[t]);
-            if (!std::isfinite(r)) {
-                failure = Failure::ArithmeticOverflow;
-                goto failed;
-            }
-            s[t] = r;
-            break;
-        }
-        case Op::Ln:
-            if (s[t] <= 0) {
-                failure = Failure::ArgumentOutOfRange;
-                goto failed;
-            }
-            s[t] = std::log(s[t]);
-            break;
-        case Op::Sqrt:
-            if (s[t] < 0) {
-                failure = Failure::ArgumentOutOfRange;
-                goto failed;
-            }
-            s[t] = std::sqrt(s[t]);
-            break;
         case Op::WorldFunction:
         case Op::WorldProcedure: {
             const int count = in.x;

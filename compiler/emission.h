@@ -14,31 +14,31 @@ class Report;
 // The operations of the stack machine, numbered as emitted. The robot procedures' operations are
 // their procedure number plus 57.
 enum class Operation : std::uint8_t {
-    LoadAddress = 0,
-    LoadValue = 1,
-    LoadIndirect = 2,
-    UpdateDisplay = 3,
+    LoadAddress = 0,   // x level, y cell offset
+    LoadValue = 1,     // x level, y cell offset
+    LoadIndirect = 2,  // x level, y cell offset of a VAR parameter
+    UpdateDisplay = 3, // x callee's level, y caller's level
     Cobegin = 4,
     Coend = 5,
-    StandardFunction = 8,
-    AddOffset = 9,
-    Jump = 10,
-    JumpIfFalse = 11,
-    CaseSwitch = 12,
-    CaseEntry = 13,
-    ForUpHead = 14,
-    ForUpTail = 15,
-    ForDownHead = 16,
-    ForDownTail = 17,
-    MarkStack = 18,
-    Call = 19,
-    IndexSingleCell = 20,
-    Index = 21,
-    LoadBlock = 22,
-    CopyBlock = 23,
-    LoadLiteral = 24,
-    LoadReal = 25,
-    Float = 26,
+    StandardFunction = 8, // y function number (StdFunction)
+    AddOffset = 9,        // y field offset
+    Jump = 10,            // y target
+    JumpIfFalse = 11,     // y target
+    CaseSwitch = 12,      // y address of the case table
+    CaseEntry = 13,       // y label value or alternative address
+    ForUpHead = 14,       // y exit address
+    ForUpTail = 15,       // y body start
+    ForDownHead = 16,     // y exit address
+    ForDownTail = 17,     // y body start
+    MarkStack = 18,       // y callee's identifier entry
+    Call = 19,            // y callee block's paramSize - 1
+    IndexSingleCell = 20, // y array number (element size 1)
+    Index = 21,           // y array number
+    LoadBlock = 22,       // y size in cells
+    CopyBlock = 23,       // y size in cells
+    LoadLiteral = 24,     // y value
+    LoadReal = 25,        // y RealTable number
+    Float = 26,           // y kTopEntry or kEntryBelowTop
     Halt = 31,
     ExitProcedure = 32,
     ExitFunction = 33,
@@ -83,6 +83,10 @@ enum class Operation : std::uint8_t {
     PlaceBomb = 76,
     Detonate = 77,
 };
+// Float's operand: the stack entry it makes a real.
+inline constexpr int kTopEntry = 0;
+inline constexpr int kEntryBelowTop = 1;
+
 inline constexpr int kRobotProcedureOffset = 57;
 constexpr Operation robotProcedureOperation(int procedureNumber) {
     return static_cast<Operation>(procedureNumber + kRobotProcedureOffset);

@@ -58,10 +58,10 @@ Item Compilation::expression(SymbolSet stops) {
         code_.EmitOp(comparison(IntEqual, op));
     } else {
         if (x.type == IntType) {
-            code_.EmitOpY(Float, 1);
+            code_.EmitOpY(Float, kEntryBelowTop);
             x.type = RealType;
         } else if (y.type == IntType) {
-            code_.EmitOpY(Float, 0);
+            code_.EmitOpY(Float, kTopEntry);
             y.type = RealType;
         }
         if (x.type == RealType && y.type == RealType) {
@@ -124,11 +124,11 @@ Item Compilation::term(SymbolSet stops) {
             break;
         case RealDiv:
             if (x.type == IntType) {
-                code_.EmitOpY(Float, 1);
+                code_.EmitOpY(Float, kEntryBelowTop);
                 x.type = RealType;
             }
             if (y.type == IntType) {
-                code_.EmitOpY(Float, 0);
+                code_.EmitOpY(Float, kTopEntry);
                 y.type = RealType;
             }
             operation(x, y, RealType, DivideReals, IllegalArithmeticType);
@@ -292,7 +292,7 @@ void Compilation::call(SymbolSet stops, int routine) {
                             code_.EmitOpY(LoadBlock, blockOf(x.ref).varSize);
                         }
                     } else if (x.type == IntType && p.type == RealType) {
-                        code_.EmitOpY(Float, 0);
+                        code_.EmitOpY(Float, kTopEntry);
                     } else if (x.type != NoType) {
                         error(ParameterTypesDiffer);
                     }
@@ -403,7 +403,7 @@ Item Compilation::standardFunction(SymbolSet stops, int n) {
         }
         if (allowed) {
             if (toReal) {
-                code_.EmitOpY(Float, 0);
+                code_.EmitOpY(Float, kTopEntry);
             }
             code_.EmitOpY(StandardFunction, emitted);
         } else if (x.type != NoType) {
@@ -453,9 +453,9 @@ TypeCode Compilation::resultType(TypeCode a, TypeCode b) {
         return IntType;
     }
     if (a == IntType) {
-        code_.EmitOpY(Float, 1);
+        code_.EmitOpY(Float, kEntryBelowTop);
     } else if (b == IntType) {
-        code_.EmitOpY(Float, 0);
+        code_.EmitOpY(Float, kTopEntry);
     }
     return RealType;
 }

@@ -106,7 +106,7 @@ void Compilation::assignment(SymbolSet stops, const IdentEntry& target, int leve
             code_.EmitOpY(CopyBlock, blockOf(x.ref).varSize);
         }
     } else if (x.type == RealType && y.type == IntType) {
-        code_.EmitOpY(Float, 0);
+        code_.EmitOpY(Float, kTopEntry);
         code_.EmitOp(Store);
     } else if (x.type != NoType && y.type != NoType) {
         error(AssignmentTypesDiffer);

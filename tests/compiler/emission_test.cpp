@@ -52,5 +52,18 @@ TEST(RoutineAddresses, FollowTheRoutinesDeclaredInsideThem) {
         << run->io.listing;
 }
 
+// An instruction belongs to the line of the last symbol read before it: the end of its construct,
+// even when the next symbol is already on the following line.
+TEST(CodeTable, RemembersTheRobotLineOfEachInstruction) {
+    const auto run = compile("PROCEDURE R;\nVAR I : INTEGER;\nBEGIN\n I := 1;\n IF I > 0\n"
+                             "  THEN I := 2\nEND;\n");
+    ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
+    const auto body = static_cast<std::size_t>(run->ident("R").address);
+    const auto lines = run->compilation->code().sourceLines();
+    ASSERT_EQ(lines.size(), run->code().size());
+    EXPECT_THAT(lines.subspan(body, 11), ElementsAre(4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7))
+        << "I := 1; I > 0 and its jump; I := 2; the exit at END";
+}
+
 } // namespace
 } // namespace compiler::testing
