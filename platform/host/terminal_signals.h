@@ -6,6 +6,10 @@
 // SIGABRT, SIGBUS, SIGFPE, SIGILL) first gives the terminal back (writes the restoring bytes,
 // puts back the saved modes) and then ends the process with that signal. SIGTSTP gives the
 // terminal back and stops; SIGCONT and SIGWINCH are noted for the front end, which redraws.
+//
+// While endings are deferred, SIGINT, SIGTERM and SIGHUP only leave an event: the front end
+// ends the process at its next safe point, after a save in progress has completed and unsaved
+// work has been kept (`endBy`). A second one before then ends the process at once.
 
 #include <string_view>
 
@@ -16,6 +20,7 @@ namespace platform::host::terminal_signals {
 struct Events {
     bool resized = false;
     bool continued = false;
+    int ending = 0; // the deferred signal that asks the process to end; it stays reported
 };
 
 // Installs the handlers (once per process). Returns a descriptor that becomes readable when a
@@ -27,5 +32,9 @@ bool arm(int fd, const termios& modes, std::string_view restore);
 void disarm();
 // The events since the last call.
 Events take();
+// Defers SIGINT, SIGTERM and SIGHUP (see above), or no longer.
+void deferEnding(bool on);
+// Gives the terminal back and ends the process with `signal`, as if it had not been caught.
+[[noreturn]] void endBy(int signal);
 
 } // namespace platform::host::terminal_signals
