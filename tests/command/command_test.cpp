@@ -249,9 +249,12 @@ TEST_F(CommandTest, KeysPastAFullCommandLineBeepWithoutStallingTheTyping) {
     int bells = 0;
     pc.computer().pc().timer().onSpeakerChange([&](const bios::SpeakerState& s) { bells += s.on; });
     startInteractive();
+    const auto before = pc.machine().clock().now();
     const std::string echoed(122, 'x'); // "ECHO " and these fill the 127 places
     pc.type("ECHO " + echoed + "zzzzzzzzzz\r");
     EXPECT_EQ(bells, 10);
+    EXPECT_LT(pc.machine().clock().now() - before, std::chrono::milliseconds(250))
+        << "no bell held the typing up";
     // The command took two rows; ECHO's 122 characters take the next two.
     EXPECT_EQ(pc.row(2), std::string(80, 'x')) << pc.screenText();
     EXPECT_EQ(pc.row(3).substr(0, 43), std::string(42, 'x') + " ") << pc.screenText();
