@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "compiler/compiler.h"
+#include "platform/dos/host_drive.h"
 
 namespace cvc {
 
@@ -13,6 +17,22 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A regular file as a C stream (emptied when written); anything else (a FIFO, a device) is
+// refused at once rather than waited on.
+std::FILE* openStream(const std::filesystem::path& path, int flags, const char* mode) {
+    const int fd = platform::dos::openRegularFile(path, flags);
+    if (fd < 0)
+        return nullptr;
+    if ((flags & O_WRONLY) != 0 && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr)
+        ::close(fd);
+    return stream;
 }
 
 } // namespace
@@ -70,10 +90,9 @@ bool HostCompileIo::openRobot(std::string_view name) {
     const std::filesystem::path given{std::string(name)};
     const std::filesystem::path found =
         findCaseInsensitive(given.parent_path(), given.filename().string());
-    std::error_code ec;
-    if (found.empty() || !std::filesystem::is_regular_file(found, ec))
+    if (found.empty())
         return false;
-    robot_ = std::fopen(found.c_str(), "rb");
+    robot_ = openStream(found, O_RDONLY, "rb");
     return robot_ != nullptr;
 }
 
@@ -97,7 +116,7 @@ bool HostCompileIo::createListing(std::string_view name) {
     std::filesystem::path path = findCaseInsensitive(".", name);
     if (path.empty())
         path = std::string(name);
-    listing_.open(std::fopen(path.c_str(), "wb"));
+    listing_.open(openStream(path, O_WRONLY | O_CREAT, "wb"));
     listingIntact_ = listing_.isOpen();
     return listingIntact_;
 }

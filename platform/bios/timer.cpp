@@ -126,6 +126,8 @@ void Timer::reloaded(int channel) {
 }
 
 void Timer::writeSystemControl(std::uint8_t value) {
+    // Whoever writes the port has the speaker now: a bell's end is no longer due.
+    beepEnds_.reset();
     systemControl_ = value;
     speakerMayHaveChanged();
 }
@@ -152,20 +154,18 @@ void Timer::speakerMayHaveChanged() {
     }
 }
 
-void Timer::beep(Registers& context, double frequencyHz, std::chrono::nanoseconds duration) {
+void Timer::beep(double frequencyHz, std::chrono::nanoseconds duration) {
     PortBus& ports = machine_.ports();
     const auto divisor =
         static_cast<std::uint32_t>(static_cast<double>(Clock::kPitHz) / frequencyHz);
+    const auto silent = static_cast<std::uint8_t>(systemControl_ & ~(kSpeakerGate | kSpeakerData));
+    // A beep that sounds already stops first, so that the new one is heard as one.
+    ports.out8(kSystemControlPort, silent);
     ports.out8(kControlPort, 0xB6); // channel 2, low then high byte, square wave
     ports.out8(kChannel2Port, static_cast<std::uint8_t>(divisor & 0xFF));
     ports.out8(kChannel2Port, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
-    const std::uint8_t before = systemControl_;
-    ports.out8(kSystemControlPort, static_cast<std::uint8_t>(before | kSpeakerGate | kSpeakerData));
-    Registers waiting = context;
-    waiting.setInterruptsEnabled(true);
-    machine_.idle(waiting, Wait{Wait::Kind::Time, duration});
-    ports.out8(kSystemControlPort,
-               static_cast<std::uint8_t>(before & ~(kSpeakerGate | kSpeakerData)));
+    ports.out8(kSystemControlPort, static_cast<std::uint8_t>(silent | kSpeakerGate | kSpeakerData));
+    beepEnds_ = machine_.clock().now() + duration;
 }
 
 void Timer::timerTick(Registers& r) {
@@ -178,6 +178,12 @@ void Timer::timerTick(Registers& r) {
     bda.set(bda::tickCount, ticks);
     if (const std::uint8_t motor = bda.get(bda::motorTimeout); motor != 0) {
         bda.set(bda::motorTimeout, static_cast<std::uint8_t>(motor - 1));
+    }
+    if (beepEnds_ && machine_.clock().now() >= *beepEnds_) {
+        beepEnds_.reset();
+        machine_.ports().out8(
+            kSystemControlPort,
+            static_cast<std::uint8_t>(systemControl_ & ~(kSpeakerGate | kSpeakerData)));
     }
     Registers user = r;
     machine_.interrupt(0x1C, user);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -40,8 +41,10 @@ class Timer {
     // Called whenever the speaker starts, stops, or changes its tone while sounding.
     void onSpeakerChange(std::function<void(const SpeakerState&)> listener);
 
-    // Sounds the speaker through the ports, as a program would, while the machine waits.
-    void beep(Registers& context, double frequencyHz, std::chrono::nanoseconds duration);
+    // Sounds the speaker through the ports, as a program would, for `duration` of machine time,
+    // and returns at once: the timer tick that finds the time up silences it. Nothing waits on
+    // a beep, so keys typed meanwhile are read as ever. A beep while one sounds starts anew.
+    void beep(double frequencyHz, std::chrono::nanoseconds duration);
 
   private:
     struct Channel {
@@ -69,6 +72,7 @@ class Timer {
     std::uint8_t systemControl_ = 0;
     bool refreshToggle_ = false;
     SpeakerState lastSpeaker_;
+    std::optional<std::chrono::nanoseconds> beepEnds_; // machine time
     std::vector<std::function<void(const SpeakerState&)>> listeners_;
 };
 

@@ -458,7 +458,7 @@ void Video::writeCells(std::uint8_t page, std::uint8_t character,
     }
 }
 
-void Video::teletype(Registers& r, std::uint8_t page, std::uint8_t character,
+void Video::teletype(std::uint8_t page, std::uint8_t character,
                      std::optional<std::uint8_t> attribute) {
     if (!validPage(page)) {
         return;
@@ -469,7 +469,7 @@ void Video::teletype(Registers& r, std::uint8_t page, std::uint8_t character,
     const int lastRow = rows() - 1;
     switch (character) {
     case 0x07:
-        timer_.beep(r, kBellHz, kBellLength);
+        timer_.beep(kBellHz, kBellLength);
         return;
     case 0x08:
         if (column > 0) {
@@ -527,7 +527,7 @@ void Video::writeString(Registers& r) {
             attribute = machine_.memory().read8(p);
             p = p + 1;
         }
-        teletype(r, page, character, attribute);
+        teletype(page, character, attribute);
     }
     if ((r.al() & 0x01) == 0) {
         bda.set(bda::cursorPosition[page], saved);
@@ -769,7 +769,7 @@ void Video::service(Registers& r) {
         writeCells(r.bh(), r.al(), std::nullopt, r.cx);
         break;
     case 0x0E:
-        teletype(r, r.bh(), r.al(), std::nullopt);
+        teletype(r.bh(), r.al(), std::nullopt);
         break;
     case 0x0F:
         r.setAl(static_cast<std::uint8_t>(bda.get(bda::videoMode) |

@@ -116,8 +116,7 @@ class Video {
     void scroll(Registers& r, bool up);
     void writeCells(std::uint8_t page, std::uint8_t character,
                     std::optional<std::uint8_t> attribute, std::uint16_t count);
-    void teletype(Registers& r, std::uint8_t page, std::uint8_t character,
-                  std::optional<std::uint8_t> attribute);
+    void teletype(std::uint8_t page, std::uint8_t character, std::optional<std::uint8_t> attribute);
     void writeString(Registers& r);
     void fontFunction(Registers& r);
     void setRows(int characterHeight);

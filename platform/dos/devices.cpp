@@ -1,6 +1,8 @@
 #include "platform/dos/devices.h"
 
-#include <fstream>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace platform::dos {
 
@@ -51,14 +53,46 @@ void ScreenConsoleOutput::write(Machine& machine, std::span<const std::uint8_t> 
     }
 }
 
-std::size_t PrinterDevice::write(Machine&, std::span<const std::uint8_t> bytes) {
-    if (destination_.empty()) {
-        return bytes.size();
+namespace {
+
+DriveConfig directoryOf(const std::filesystem::path& file) {
+    DriveConfig config;
+    if (!file.empty()) {
+        config.root = file.has_parent_path() ? file.parent_path() : ".";
     }
-    std::ofstream out(destination_, std::ios::binary | std::ios::app);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return out ? bytes.size() : 0;
+    return config;
+}
+
+} // namespace
+
+PrinterFile::PrinterFile(std::filesystem::path destination)
+    : destination_(std::move(destination)), directory_(directoryOf(destination_)) {}
+
+bool PrinterFile::append(std::span<const std::uint8_t> bytes) const {
+    if (destination_.empty()) {
+        return true;
+    }
+    const auto opened = directory_.open(destination_, HostOpen::Append);
+    if (!std::holds_alternative<int>(opened)) {
+        return false;
+    }
+    const int fd = std::get<int>(opened);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+std::size_t PrinterDevice::write(Machine&, std::span<const std::uint8_t> bytes) {
+    return file_.append(bytes) ? bytes.size() : 0;
 }
 
 } // namespace platform::dos

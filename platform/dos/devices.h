@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/host_drive.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos {
@@ -114,18 +115,33 @@ class SerialDevice : public CharacterDevice {
     std::string name_;
 };
 
-// A printer port whose output is appended to a host file (none: output is dropped).
+// Appends printer output to a host file (none: output is dropped). The file is opened as a
+// drive whose root is its directory opens its files: a link there that leads elsewhere, or a
+// FIFO, takes nothing.
+class PrinterFile {
+  public:
+    explicit PrinterFile(std::filesystem::path destination);
+    const std::filesystem::path& destination() const { return destination_; }
+    // False when the bytes could not be written.
+    bool append(std::span<const std::uint8_t> bytes) const;
+
+  private:
+    std::filesystem::path destination_;
+    HostDrive directory_;
+};
+
+// A printer port whose output goes to a printer file.
 class PrinterDevice : public CharacterDevice {
   public:
     PrinterDevice(std::string name, std::filesystem::path destination)
-        : name_(std::move(name)), destination_(std::move(destination)) {}
+        : name_(std::move(name)), file_(std::move(destination)) {}
     std::string_view name() const override { return name_; }
     std::size_t write(Machine& machine, std::span<const std::uint8_t> bytes) override;
-    const std::filesystem::path& destination() const { return destination_; }
+    const std::filesystem::path& destination() const { return file_.destination(); }
 
   private:
     std::string name_;
-    std::filesystem::path destination_;
+    PrinterFile file_;
 };
 
 } // namespace platform::dos

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,13 +249,12 @@ void Dos::createFile(Registers& r, bool mustBeNew) {
     }
     std::error_code ec;
     const std::uint64_t oldSize = where.exists ? fs::file_size(where.host, ec) : 0;
-    // A new file is made where nothing is, never through a link.
-    const int flags = where.exists ? O_RDWR | O_TRUNC : O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
-    f.fd = ::open(where.host.c_str(), flags | O_CLOEXEC, 0666);
-    if (f.fd < 0) {
+    auto opened = disk->open(where.host, where.exists ? HostOpen::Replace : HostOpen::CreateNew);
+    if (std::holds_alternative<DosError>(opened)) {
         fail(r, DosError::AccessDenied);
         return;
     }
+    f.fd = std::get<int>(opened);
     disk->consumed(-static_cast<std::int64_t>(ec ? 0 : oldSize));
     disk->setAttributes(where.host, static_cast<std::uint8_t>((r.cx & attribute::kChangeable) |
                                                               attribute::kArchive));
@@ -300,14 +298,15 @@ void Dos::openFile(Registers& r) {
         fail(r, DosError::AccessDenied);
         return;
     }
-    const int flags = (mode & 0x07) == kAccessRead    ? O_RDONLY
-                      : (mode & 0x07) == kAccessWrite ? O_WRONLY
-                                                      : O_RDWR;
-    f.fd = ::open(where.host.c_str(), flags | O_CLOEXEC);
-    if (f.fd < 0) {
+    const HostOpen how = (mode & 0x07) == kAccessRead    ? HostOpen::Read
+                         : (mode & 0x07) == kAccessWrite ? HostOpen::Write
+                                                         : HostOpen::ReadWrite;
+    auto opened = disk->open(where.host, how);
+    if (std::holds_alternative<DosError>(opened)) {
         fail(r, DosError::AccessDenied);
         return;
     }
+    f.fd = std::get<int>(opened);
     f.drive = disk;
     f.host = where.host;
     handOut(r, *number, std::move(f));

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace platform::dos {
 
@@ -16,6 +19,26 @@ namespace fs = std::filesystem;
 std::uint64_t hostFileSize(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+int openRegularFile(const fs::path& host, int flags, unsigned mode) {
+    // O_NONBLOCK: opening a FIFO does not wait for its other end; O_NOCTTY: a terminal does not
+    // become ours.
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Whoever gets the descriptor (a host program, as its standard input) reads as usual.
+    if ((flags & O_NONBLOCK) == 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
 }
 
 namespace {
@@ -88,7 +111,71 @@ std::optional<std::string> HostDrive::shownAs(const fs::directory_entry& e) cons
     if (e.is_symlink(ec) && !inside(e.path())) {
         return std::nullopt;
     }
+    const fs::file_type type = e.status(ec).type();
+    if (ec || (type != fs::file_type::regular && type != fs::file_type::directory)) {
+        return std::nullopt;
+    }
     return name;
+}
+
+std::variant<int, DosError> HostDrive::open(const fs::path& host, HostOpen how) const {
+    if (root_.empty()) {
+        return DosError::NotReady;
+    }
+    // Never O_TRUNC: the file is emptied only once it is known to be the drive's.
+    int flags = 0;
+    switch (how) {
+    case HostOpen::Read:
+        flags = O_RDONLY;
+        break;
+    case HostOpen::Write:
+        flags = O_WRONLY;
+        break;
+    case HostOpen::ReadWrite:
+    case HostOpen::Replace:
+        flags = O_RDWR;
+        break;
+    case HostOpen::CreateNew:
+        flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
+    case HostOpen::Append:
+        flags = O_WRONLY | O_APPEND;
+        break;
+    }
+    int fd = openRegularFile(host, flags);
+    if (fd < 0 && errno == ENOENT && how == HostOpen::Append) {
+        // Made where nothing is; a link that leads nowhere is something (EEXIST).
+        fd = openRegularFile(host, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        return errno == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
+    }
+    // What was opened must be what the path names now, inside the root: a link swapped in
+    // between the look-up and the open is caught here.
+    struct stat opened {};
+    struct stat named {};
+    std::error_code ec;
+    const fs::path real = fs::canonical(host, ec);
+    if (ec || !below(real, root_) || ::fstat(fd, &opened) != 0 ||
+        ::stat(real.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        ::close(fd);
+        return DosError::AccessDenied;
+    }
+    if (how != HostOpen::Read) {
+        // A file the machine writes is data: an execute bit on a drive file can only have come
+        // from outside the machine, which is what lets EXEC trust it.
+        constexpr mode_t kExecute = S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID;
+        if ((opened.st_mode & kExecute) != 0 && ::fchmod(fd, opened.st_mode & 0666) != 0) {
+            ::close(fd);
+            return DosError::AccessDenied;
+        }
+    }
+    if (how == HostOpen::Replace && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return DosError::AccessDenied;
+    }
+    return fd;
 }
 
 std::vector<fs::path> HostDrive::findIn(const fs::path& directory, const std::string& name) const {

@@ -70,6 +70,22 @@ struct DiskGeometry {
 // The size of an open host file (0 when it cannot be told).
 std::uint64_t hostFileSize(int fd);
 
+// Opens a host file that must be a regular file (`flags` as for open(2), O_CLOEXEC added). A
+// FIFO, a device or a socket is refused (EINVAL) without ever blocking: the type is checked on
+// the opened descriptor, which was opened without waiting for a peer. Returns the descriptor,
+// or -1 with errno set.
+int openRegularFile(const std::filesystem::path& host, int flags, unsigned mode = 0666);
+
+// How the drive opens a host file.
+enum class HostOpen {
+    Read,
+    Write,
+    ReadWrite,
+    CreateNew, // nothing may be there yet; never made through a link
+    Replace,   // an existing file, emptied, read and written
+    Append,    // written at the end; made when missing
+};
+
 class HostDrive {
   public:
     explicit HostDrive(DriveConfig config);
@@ -88,6 +104,11 @@ class HostDrive {
         bool exists = false;
     };
     std::variant<Location, DosError> locate(const DosPath& path) const;
+    // Opens a host object of this drive, as every file of the drive is opened (printer files
+    // included): a regular file only, never blocking, never where a link has led out of the
+    // root, and, when written, without execute permission, so that no host program can come of
+    // what the machine writes. Refusals are AccessDenied; a missing file is FileNotFound.
+    std::variant<int, DosError> open(const std::filesystem::path& host, HostOpen how) const;
     // The entries of a host directory of this drive, sorted by name, without "." and "..".
     std::vector<DirectoryEntry> list(const std::filesystem::path& directory) const;
     std::optional<DirectoryEntry> entry(const std::filesystem::path& host) const;
@@ -107,8 +128,8 @@ class HostDrive {
 
   private:
     bool inside(const std::filesystem::path& host) const;
-    // The DOS name a host entry goes by on this drive; none for a name without a legal 8.3 form
-    // and for a link that leads out of the root.
+    // The DOS name a host entry goes by on this drive; none for a name without a legal 8.3 form,
+    // for a link that leads out of the root, and for anything but a file or a directory.
     std::optional<std::string> shownAs(const std::filesystem::directory_entry& e) const;
     // Every host entry of `directory` that goes by DOS name `name`: more than one where host
     // names differ only in case.

@@ -359,6 +359,10 @@ void Harness::proceed() {
     act([](Machine&, Registers&) {});
 }
 
+void Harness::preserveWork() {
+    act([](Machine& m, Registers&) { m.preserveWork(); });
+}
+
 bios::TextScreen Harness::screen() const {
     return state_->computer->screen();
 }

@@ -101,6 +101,9 @@ class Harness {
     void advance(std::chrono::nanoseconds time);
     // Lets the program go on without input until it waits again (for a program that polls).
     void proceed();
+    // What the terminal front end does where the program waits before it ends on a signal: the
+    // machine's keepers of unsaved work keep it. The program goes on waiting.
+    void preserveWork();
 
     // --- Looking (while the program waits, or after it ended) ---
 

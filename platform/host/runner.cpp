@@ -1,7 +1,5 @@
 #include "platform/host/runner.h"
 
-#include <fstream>
-
 #include "platform/command/command.h"
 #include "platform/dos/path.h"
 
@@ -39,12 +37,8 @@ Computer::Computer(ComputerConfig config)
     int printer = 1;
     for (int i = 0; i < 3; ++i) {
         if (drivers::ParallelPort* port = pc_.parallelPort(i)) {
-            port->setOutput([destination = dos_.printerDestination(printer++)](std::uint8_t b) {
-                if (!destination.empty()) {
-                    std::ofstream(destination, std::ios::binary | std::ios::app)
-                        .put(static_cast<char>(b));
-                }
-            });
+            port->setOutput([file = dos::PrinterFile(dos_.printerDestination(printer++))](
+                                std::uint8_t b) { file.append(std::span(&b, 1)); });
         }
     }
     if (pc_.expandedMemory() != nullptr) {

@@ -72,9 +72,12 @@ std::string terminalText(std::span<const std::uint8_t> bytes) {
 TerminalHost::TerminalHost(Terminal& terminal, HostDevices& devices, TerminalHostOptions options)
     : terminal_(terminal), devices_(devices), options_(options),
       renderer_(terminal.brightColours(), terminal.terminfo().cursorShapes),
-      decoder_(terminal.terminfo().keys) {}
+      decoder_(terminal.terminfo().keys) {
+    terminal_signals::deferEnding(true);
+}
 
 TerminalHost::~TerminalHost() {
+    terminal_signals::deferEnding(false);
     finish();
 }
 
@@ -130,7 +133,10 @@ void TerminalHost::lendTerminal(const std::function<void()>& use) {
         terminal_.setMode(Terminal::Mode::Ordinary);
     }
     terminal_.typeAhead(typedAheadText(typedAhead));
+    // The host program has the terminal: nothing of the machine runs to act on a signal.
+    terminal_signals::deferEnding(false);
     use();
+    terminal_signals::deferEnding(true);
     terminal_.discardInput();
     terminal_.setMode(mode, options_.mouse);
     renderer_.invalidate();
@@ -200,6 +206,7 @@ GraphicsCapabilities TerminalHost::detectGraphics() {
 
 void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) {
     const BusyScope busy(busy_);
+    endIfAsked(machine);
     keepTime(machine, context);
     checkScreen();
     if (!fullScreen() && terminal_.mode() == Terminal::Mode::Ordinary && terminal_.interactive()) {
@@ -219,6 +226,7 @@ void TerminalHost::idle(Machine& machine, Registers& context, const Wait& wait) 
             block = std::min(block, until - machine.clock().now());
         }
         const bool gotInput = readInput(machine, context, std::max(block, nanoseconds(0)));
+        endIfAsked(machine);
         if (inputEnded_ && wait.kind == Wait::Kind::Input && pending_.empty()) {
             machine.fault("the program waits for input, and the terminal's input has ended");
         }
@@ -374,7 +382,21 @@ nanoseconds TerminalHost::realTimeUntilNextTick(const Machine& machine) const {
     return std::max(machine.clock().untilNextTick() - behind, nanoseconds(0));
 }
 
+// A signal asked the process to end: the program waits, so nothing is half done; what it has
+// not saved is kept, and the process ends as the signal would have ended it.
+void TerminalHost::endIfAsked(Machine& machine) {
+    if (endingSignal_ == 0) {
+        return;
+    }
+    machine.preserveWork();
+    finish();
+    terminal_signals::endBy(endingSignal_);
+}
+
 void TerminalHost::handleSignals(Terminal::Input input) {
+    if (input.signals.ending != 0) {
+        endingSignal_ = input.signals.ending;
+    }
     if (input.signals.continued || input.signals.resized) {
         if (graphics_) {
             graphics_->invalidate();

@@ -10,6 +10,10 @@
 // screen when standard output (or input) is not a terminal: that is a machine fault, which ends
 // the run with a message rather than leaving it to run unseen.
 //
+// A signal that ends the process (SIGINT, SIGTERM, SIGHUP) is acted on only where a program
+// waits, never in the middle of what it does (a save completes): the machine's keepers of
+// unsaved work keep it, the terminal is given back, and the process ends by that signal.
+//
 // Keys are handed to the machine as fast as its keyboard takes them. While the terminal is too
 // small to show the screen, keys and mouse reports are dropped (with a beep): nobody sees what
 // they would do. A program busy without waiting still gets its screen shown and its keys (a
@@ -112,6 +116,7 @@ class TerminalHost final : public IdleHandler {
 
   private:
     void handleSignals(Terminal::Input input);
+    void endIfAsked(Machine& machine);
     bool readInput(Machine& machine, Registers& context, std::chrono::nanoseconds timeout);
     void takeInput(const Terminal::Input& input, std::string_view bytes);
     void queueDecoded();
@@ -135,6 +140,7 @@ class TerminalHost final : public IdleHandler {
     std::deque<InputEvent> pending_;
     std::chrono::steady_clock::time_point partialSince_{};
     bool inputEnded_ = false;
+    int endingSignal_ = 0;
     bool busy_ = false; // in idle or pulse: a safe point reached meanwhile is theirs
     std::chrono::steady_clock::time_point lastPulse_{};
     bool clockAnchored_ = false;

@@ -28,6 +28,8 @@ struct State {
     std::size_t restoreLength = 0;
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
+    volatile std::sig_atomic_t deferring = 0;
+    volatile std::sig_atomic_t ending = 0;
     int wakeRead = -1;
     int wakeWrite = -1;
     volatile std::sig_atomic_t hostProgramGroup = 0;
@@ -96,12 +98,35 @@ void endHostProgram(int signal) {
     }
 }
 
-void onFatal(int signal) {
+void endNow(int signal) {
     endHostProgram(signal);
     restoreTerminal();
     state.armed = 0;
-    // The handler was reset to the default on entry: raising again ends the process.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
+}
+
+void onFatal(int signal) {
+    endNow(signal);
+}
+
+// SIGINT, SIGTERM, SIGHUP: noted while endings are deferred, unless one is noted already.
+void onEnding(int signal) {
+    if (state.deferring == 0 || state.ending != 0) {
+        endNow(signal);
+        return;
+    }
+    const int savedErrno = errno;
+    state.ending = signal;
+    wake();
+    errno = savedErrno;
 }
 
 void onStop(int) {
@@ -173,7 +198,12 @@ int install() {
         if (previous.sa_handler == SIG_IGN) {
             continue; // started with it ignored (nohup): leave it so
         }
-        handle(signal, onFatal, SA_RESETHAND | SA_NODEFER);
+        // A deferred one keeps its handler for the second; endNow resets it before it raises.
+        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+            handle(signal, onEnding, SA_RESTART | SA_NODEFER);
+        } else {
+            handle(signal, onFatal, SA_RESETHAND | SA_NODEFER);
+        }
     }
     handle(SIGTSTP, onStop, SA_RESTART);
     handle(SIGCONT, onContinue, SA_RESTART);
@@ -216,7 +246,17 @@ Events take() {
         state.continued = 0;
         events.continued = true;
     }
+    events.ending = state.ending;
     return events;
+}
+
+void deferEnding(bool on) {
+    state.deferring = on ? 1 : 0;
+}
+
+void endBy(int signal) {
+    endNow(signal);
+    _exit(128 + signal); // the signal was blocked or ignored after all
 }
 
 } // namespace platform::host::terminal_signals

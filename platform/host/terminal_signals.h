@@ -8,6 +8,10 @@
 // terminal back and stops; SIGCONT and SIGWINCH are noted for the front end, which redraws.
 // A host program that runs meanwhile in a process group of its own is ended first: the group
 // gets the signal (SIGTERM for a crash of ours), and the program a moment to end.
+//
+// While endings are deferred, SIGINT, SIGTERM and SIGHUP only leave an event: the front end
+// ends the process at its next safe point, after a save in progress has completed and unsaved
+// work has been kept (`endBy`). A second one before then ends the process at once.
 
 #include <string_view>
 
@@ -19,6 +23,7 @@ namespace platform::host::terminal_signals {
 struct Events {
     bool resized = false;
     bool continued = false;
+    int ending = 0; // the deferred signal that asks the process to end; it stays reported
 };
 
 // Installs the handlers (once per process). Returns a descriptor that becomes readable when a
@@ -33,5 +38,9 @@ void disarm();
 void setHostProgramGroup(pid_t group);
 // The events since the last call.
 Events take();
+// Defers SIGINT, SIGTERM and SIGHUP (see above), or no longer.
+void deferEnding(bool on);
+// Gives the terminal back and ends the process with `signal`, as if it had not been caught.
+[[noreturn]] void endBy(int signal);
 
 } // namespace platform::host::terminal_signals

@@ -286,6 +286,14 @@ void Machine::idle(Registers& context, const Wait& wait) {
     serviceInterrupts(context);
 }
 
+void Machine::preserveWork() {
+    // A copy: a keeper may leave the list while it works.
+    const std::vector<WorkKeeper*> keepers = workKeepers_;
+    for (WorkKeeper* keeper : keepers) {
+        keeper->preserve(*this);
+    }
+}
+
 void Machine::fault(const std::string& what) const {
     throw MachineFault(what);
 }

@@ -53,6 +53,15 @@ class IdleHandler {
     virtual void idle(Machine& machine, Registers& context, const Wait& wait) = 0;
 };
 
+// Work a program would lose if the process ended now, such as an editor's unsaved text. When
+// the process is ended from outside (a signal), the host asks every keeper, at a safe point
+// where the program waits, to put its work somewhere safe first.
+class WorkKeeper {
+  public:
+    virtual ~WorkKeeper() = default;
+    virtual void preserve(Machine& machine) = 0;
+};
+
 class Machine {
   public:
     static constexpr std::size_t kStubSize = 5;
@@ -145,6 +154,11 @@ class Machine {
     void setIdleHandler(IdleHandler* handler) { idleHandler_ = handler; }
     IdleHandler* idleHandler() const { return idleHandler_; }
 
+    // Keepers of unsaved work (see WorkKeeper); a keeper removes itself before it goes.
+    void addWorkKeeper(WorkKeeper& keeper) { workKeepers_.push_back(&keeper); }
+    void removeWorkKeeper(WorkKeeper& keeper) { std::erase(workKeepers_, &keeper); }
+    void preserveWork();
+
     [[noreturn]] void fault(const std::string& what) const;
 
   private:
@@ -178,6 +192,7 @@ class Machine {
     std::uint16_t nextRomStub_ = 0x1000;
     IdleHandler* idleHandler_ = nullptr;
     std::vector<std::function<void(Machine&)>> safePointPolls_;
+    std::vector<WorkKeeper*> workKeepers_;
 };
 
 } // namespace platform

@@ -30,6 +30,9 @@ DosFile::DosFile(Machine& machine, Heap& heap, std::string_view name, Access acc
     Registers r = machine_.registers();
     if (access == Access::Read) {
         r.ax = 0x3D00; // open, read only
+    } else if (access == Access::CreateNew) {
+        r.setAh(0x5B); // create a new file
+        r.cx = 0;
     } else {
         r.setAh(0x3C); // create or truncate
         r.cx = 0;      // normal attributes

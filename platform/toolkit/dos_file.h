@@ -19,9 +19,10 @@ class DosFile {
     // Create want a disk file and refuse a device (access denied), so that text meant for a file
     // never goes to the screen and a file is never read from the keyboard.
     enum class Access {
-        Read,   // an existing file, for reading
-        Create, // a new file, or an existing one emptied, for writing
-        Device, // a device (or a file, created or emptied) for writing, as a printer is opened
+        Read,      // an existing file, for reading
+        Create,    // a new file, or an existing one emptied, for writing
+        CreateNew, // a new file for writing; an existing one is left alone (the open fails)
+        Device,    // a device (or a file, created or emptied) for writing, as a printer is opened
     };
     static constexpr std::uint16_t kTransferBytes = 512;
 

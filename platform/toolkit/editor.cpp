@@ -34,10 +34,26 @@ int nextTabStop(int column) {
 
 } // namespace
 
-std::string BackupFileName(std::string_view name) {
+namespace {
+
+std::string withExtension(std::string_view name, std::string_view extension) {
     const std::size_t nameStart = name.find_last_of("\\:/");
     const std::size_t dot = name.find('.', nameStart == std::string_view::npos ? 0 : nameStart);
-    return std::string(name.substr(0, dot)) + ".BAK";
+    return std::string(name.substr(0, dot)) + "." + std::string(extension);
+}
+
+} // namespace
+
+std::string BackupFileName(std::string_view name) {
+    return withExtension(name, "BAK");
+}
+
+std::string RecoveryFileName(std::string_view name, int n) {
+    if (n == 0) {
+        return withExtension(name, "SAV");
+    }
+    const char digits[] = {'S', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    return withExtension(name, std::string_view(digits, 3));
 }
 
 Editor::Editor(Toolkit& toolkit, Rect area, const ColourSet& colours, std::uint32_t capacity)
@@ -49,6 +65,39 @@ Editor::Editor(Toolkit& toolkit, Rect area, const ColourSet& colours, std::uint3
         return;
     }
     text_.emplace(toolkit.machine().memory(), storage_.address().linear(), capacity_ - kReserved);
+    owner_ = runningProgram();
+    toolkit_.machine().addWorkKeeper(*this);
+}
+
+Editor::~Editor() {
+    toolkit_.machine().removeWorkKeeper(*this);
+}
+
+std::uint16_t Editor::runningProgram() const {
+    Machine& machine = toolkit_.machine();
+    if (machine.vector(0x21).isNull()) {
+        return 0; // no DOS
+    }
+    Registers r = machine.registers();
+    r.ax = 0x6200; // the current PSP
+    machine.interrupt(0x21, r);
+    return r.bx;
+}
+
+void Editor::preserve(Machine& machine) {
+    if (!text_ || !modified() || owner_ == 0 || runningProgram() != owner_) {
+        return;
+    }
+    const std::string name = fileName_.empty() ? "UNSAVED" : fileName_;
+    for (int n = 0; n < kRecoveryNames; ++n) {
+        // Create-new fails where any file is: nothing is ever overwritten.
+        DosFile file(machine, toolkit_.heap(), RecoveryFileName(name, n),
+                     DosFile::Access::CreateNew);
+        if (file.isOpen()) {
+            file.write(text_->all());
+            return;
+        }
+    }
 }
 
 void Editor::setScrollBar(int column, std::uint8_t thumb, std::uint8_t track) {

@@ -65,7 +65,10 @@ struct EditorHooks {
     std::function<void(bool pending, KeyCode key)> keyPrefix;
 };
 
-class Editor {
+// While it has text that is not saved, the editor is one of the machine's keepers of unsaved
+// work: when the process is ended from outside, the text goes to a recovery file beside its
+// file (RecoveryFileName), never over an existing file.
+class Editor : private WorkKeeper {
   public:
     static constexpr std::uint32_t kMaxCapacity = 65521;
     static constexpr int kMaxColumn = 255;
@@ -76,6 +79,7 @@ class Editor {
     // kMaxCapacity), of which all but two can hold text. status() tells whether the heap had
     // room for it.
     Editor(Toolkit& toolkit, Rect area, const ColourSet& colours, std::uint32_t capacity);
+    ~Editor() override;
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
@@ -176,6 +180,8 @@ class Editor {
     void findNext();
     std::optional<Pos> findMatch(Pos from) const;
     bool saveIfNeeded();
+    void preserve(Machine& machine) override;
+    std::uint16_t runningProgram() const;
     int readPrefix(int prefix);
     void mouse(const Event& event);
 
@@ -213,6 +219,9 @@ class Editor {
 
     std::string fileName_;
     bool fileNameChanged_ = false;
+    // The program (PSP) whose heap holds the text: only while it runs is the text in memory
+    // (a resident pop-up may have swapped it out). 0 without DOS.
+    std::uint16_t owner_ = 0;
 
     std::uint32_t cursorLine_ = 0;
     int cursorColumn_ = 0;
@@ -238,5 +247,9 @@ class Editor {
 // The name of a file's backup: the name with its extension replaced by ".BAK" (or with ".BAK"
 // added when it has none).
 std::string BackupFileName(std::string_view name);
+// The names a file's unsaved text may be kept under, in the order tried: the extension
+// replaced by ".SAV" (n = 0), then ".S01" to ".S99".
+std::string RecoveryFileName(std::string_view name, int n);
+constexpr int kRecoveryNames = 100;
 
 } // namespace platform::toolkit

@@ -74,15 +74,28 @@ TEST(Timer, SpeakerFollowsChannelTwoAndPort61) {
     EXPECT_FALSE(changes[1].on);
 }
 
-TEST(Timer, BellBeepsThroughTheSpeaker) {
+// The bell sounds for a quarter of a second of machine time, but the program that rang it goes
+// on at once: keys typed meanwhile are read as ever.
+TEST(Timer, BellBeepsThroughTheSpeakerWithoutHoldingUpTheProgram) {
     Pc pc;
     std::vector<SpeakerState> changes;
     pc.timer().onSpeakerChange([&changes](const SpeakerState& s) { changes.push_back(s); });
+    const auto before = pc.machine().clock().now();
     call(pc.machine(), 0x10, 0x0E07);
-    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(pc.machine().clock().now(), before);
+    ASSERT_EQ(changes.size(), 1u);
     EXPECT_TRUE(changes[0].on);
-    EXPECT_FALSE(changes[1].on);
-    EXPECT_GT(ticks(pc), 0u) << "the beep took time";
+    Registers r = programRegisters();
+    pc.machine().advanceTime(200ms, r);
+    EXPECT_TRUE(pc.timer().speaker().on);
+    call(pc.machine(), 0x10, 0x0E07);
+    ASSERT_EQ(changes.size(), 3u) << "a second bell starts anew";
+    EXPECT_TRUE(changes[2].on);
+    pc.machine().advanceTime(200ms, r);
+    EXPECT_TRUE(pc.timer().speaker().on) << "the second bell has its whole length";
+    pc.machine().advanceTime(100ms, r);
+    EXPECT_FALSE(pc.timer().speaker().on);
+    ASSERT_EQ(changes.size(), 4u);
 }
 
 TEST(Timer, WaitServiceIdlesForTheTime) {

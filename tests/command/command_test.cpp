@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include "platform/command/dos_calls.h"
 #include "tests/command/command_support.h"
@@ -285,6 +286,51 @@ TEST_F(CommandTest, DateAndTimeAreShownAndAsked) {
     pc.type("\rdate\r\r");
     EXPECT_EQ(pc.row(9).substr(0, 30), "Current date is Tue 07-04-1995");
     pc.type("exit\r");
+}
+
+// Each key past the end of the command line rings the bell; the bell holds nothing up, so a
+// long paste goes on and what follows the overflow (here Enter) is read at once.
+TEST_F(CommandTest, KeysPastAFullCommandLineBeepWithoutStallingTheTyping) {
+    int bells = 0;
+    pc.computer().pc().timer().onSpeakerChange([&](const bios::SpeakerState& s) { bells += s.on; });
+    startInteractive();
+    const auto before = pc.machine().clock().now();
+    const std::string echoed(122, 'x'); // "ECHO " and these fill the 127 places
+    pc.type("ECHO " + echoed + "zzzzzzzzzz\r");
+    EXPECT_EQ(bells, 10);
+    EXPECT_LT(pc.machine().clock().now() - before, std::chrono::milliseconds(250))
+        << "no bell held the typing up";
+    // The command took two rows; ECHO's 122 characters take the next two.
+    EXPECT_EQ(pc.row(2), std::string(80, 'x')) << pc.screenText();
+    EXPECT_EQ(pc.row(3).substr(0, 43), std::string(42, 'x') + " ") << pc.screenText();
+    pc.type("exit\r");
+    EXPECT_TRUE(pc.ended());
+}
+
+// A program inside the machine cannot make host code: what it writes loses the execute bits,
+// so the file it wrote over the battle program is no program any more.
+TEST_F(CommandTest, AFileWrittenAtThePromptDoesNotRunOnTheHost) {
+    writeHostProgram("CORVATEK", 0);
+    startInteractive();
+    pc.type("COPY CON CORVATEK\r");
+    pc.type("#!/bin/sh\r");
+    pc.type("echo escaped > ESCAPED.TXT\r");
+    pc.type("\x1a\r");
+    pc.type("CORVATEK\r");
+    EXPECT_TRUE(pc.shows("Bad command or file name")) << pc.screenText();
+    pc.type("exit\r");
+    ASSERT_TRUE(pc.ended());
+    EXPECT_FALSE(pc.fileExists("ESCAPED.TXT"));
+    EXPECT_FALSE(pc.fileExists("HOSTRAN.TXT"));
+    EXPECT_NE(pc.readFile("CORVATEK").find("escaped"), std::string::npos)
+        << "the file was written, only not as a program";
+}
+
+// TYPE of a FIFO must not wait for a writer that never comes.
+TEST_F(CommandTest, AFifoIsNoFileOfTheDrive) {
+    ASSERT_EQ(::mkfifo((pc.driveC() / "FIFO.TXT").c_str(), 0644), 0);
+    EXPECT_EQ(runC("TYPE FIFO.TXT"), "File not found - FIFO.TXT\n");
+    EXPECT_EQ(runC("DIR /B"), "File not found\n");
 }
 
 host::HarnessOptions withDriveANotReady() {

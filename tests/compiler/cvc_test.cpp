@@ -1,6 +1,7 @@
 // cvc used as a person would: the built program run in a scratch directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -50,7 +51,8 @@ class Cvc : public ::testing::Test {
 
     // `output`: where standard output goes.
     CommandResult cvc(std::string_view arguments, std::string_view output = "out.txt") const {
-        const std::string command = "cd '" + dir_.string() + "' && '" CV_CVC_PATH "' " +
+        // A cvc that hangs fails (status 124) instead of stopping the suite.
+        const std::string command = "cd '" + dir_.string() + "' && timeout 60 '" CV_CVC_PATH "' " +
                                     std::string(arguments) + " >" + std::string(output) +
                                     " 2>err.txt </dev/null";
         const int raw = std::system(command.c_str());
@@ -124,6 +126,25 @@ TEST_F(Cvc, AnUnwritableListingIsReported) {
     const CommandResult run = cvc("--brief GOOD.CV");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "cvc: cannot write LISTING.TXT\n");
+}
+
+TEST_F(Cvc, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* fifo;
+        const char* robot;
+        const char* error;
+    };
+    for (const Case& c : {Case{"FIFO.CV", "FIFO.CV", ""},
+                          Case{"LISTING.TXT", "GOOD.CV", "cvc: cannot write LISTING.TXT\n"}}) {
+        SCOPED_TRACE(c.fifo);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        writeFile(dir_ / "GOOD.CV", golden("GOOD.CV"));
+        ASSERT_EQ(::mkfifo((dir_ / c.fifo).c_str(), 0644), 0);
+        const CommandResult run = cvc(std::string("--brief ") + c.robot);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.error);
+    }
 }
 
 TEST_F(Cvc, ExplainsItselfAndRefusesWrongUse) {

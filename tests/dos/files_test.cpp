@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include "tests/dos/dos_fixture.h"
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 struct Outcome {
     bool failed;
     std::uint16_t ax;
+    bool operator==(const Outcome&) const = default;
 };
 Outcome outcome(const Registers& r) {
     return {r.carry(), r.ax};
@@ -324,6 +326,50 @@ TEST_F(DosTest, TheDriveRootIsASandbox) {
     });
     EXPECT_FALSE(fs::exists(outside.path() / "NEW.TXT"));
     EXPECT_FALSE(fs::exists(outside.path() / "MADE.TXT"));
+}
+
+// A FIFO (or any other special file) is not a file of the drive: every call that names it
+// fails as for a file that is not there to use, and none waits for the other end.
+TEST_F(DosTest, OnlyFilesAndDirectoriesAreOnTheDrive) {
+    ASSERT_EQ(::mkfifo((directory.path() / "FIFO.TXT").c_str(), 0644), 0);
+    run([&](Process& p) {
+        Caller dos(p);
+        for (const std::uint16_t ax : {0x3D00, 0x3D01, 0x3D02, 0x3C00, 0x5B00, 0x4300}) {
+            SCOPED_TRACE(ax);
+            EXPECT_EQ(outcome(dos.withName(ax, "FIFO.TXT", [](Registers& r) { r.cx = 0; })),
+                      (Outcome{true, 5}));
+        }
+        EXPECT_TRUE(dos.withName(0x4E00, "*.*", [](Registers& c) { c.cx = 0x10; }).carry());
+        return 0;
+    });
+    EXPECT_TRUE(fs::is_fifo(directory.path() / "FIFO.TXT"));
+}
+
+// What a program inside the machine writes is data, never a host program: opening a file for
+// writing takes its execute permission away, reading leaves it.
+TEST_F(DosTest, WritingAFileTakesAwayItsExecutePermission) {
+    struct Case {
+        std::uint16_t ax;
+        bool keepsExecute;
+    };
+    const Case cases[] = {{0x3D00, true}, {0x3D01, false}, {0x3D02, false}, {0x3C00, false}};
+    for (const Case& c : cases) {
+        writeHostFile("PROGRAM", "#!/bin/sh\n");
+        fs::permissions(directory.path() / "PROGRAM",
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        run([&](Process& p) {
+            Caller dos(p);
+            const Registers r = dos.withName(c.ax, "PROGRAM", [](Registers& x) { x.cx = 0; });
+            EXPECT_FALSE(r.carry());
+            dos.call(0x3E00, [&](Registers& x) { x.bx = r.ax; });
+            return 0;
+        });
+        const fs::perms perms = fs::status(directory.path() / "PROGRAM").permissions();
+        const fs::perms execute =
+            fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        EXPECT_EQ((perms & execute) == execute, c.keepsExecute) << std::hex << c.ax;
+        EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    }
 }
 
 TEST_F(DosTest, DeviceNamesAreDevicesInEveryDirectory) {

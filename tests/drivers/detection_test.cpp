@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+
 #include "platform/host/harness.h"
 #include "tests/support/program_calls.h"
 
@@ -158,8 +164,8 @@ TEST(MultiplexDetection, CdRomDrivesAsConfigured) {
     EXPECT_EQ(one.drive2.ax, 0) << "C: is not";
 }
 
-TEST(PrinterPort, BiosPrintingGoesWhereDosPrints) {
-    Harness pc;
+// PRINT.EXE prints "A" through the BIOS and "B" through DOS's PRN.
+void installPrinting(Harness& pc) {
     pc.install("PRINT.EXE", [](dos::Process& p) {
         call(p, 0x17, 0x0041, [](Registers& r) { r.dx = 0; });
         const FarPtr name{p.imageSegment(), 0};
@@ -177,9 +183,51 @@ TEST(PrinterPort, BiosPrintingGoesWhereDosPrints) {
         });
         return 0;
     });
+}
+
+TEST(PrinterPort, BiosPrintingGoesWhereDosPrints) {
+    Harness pc;
+    installPrinting(pc);
     pc.start("PRINT.EXE");
     EXPECT_EQ(pc.exitCode(), 0);
     EXPECT_EQ(pc.readFile("printer-lpt1.txt"), "AB");
+}
+
+// The printer file is opened as the drive opens its files: a link planted in its place does
+// not lead the output out of the drive, and a FIFO does not stop the machine.
+TEST(PrinterPort, APrinterFileThatIsNoPlainFileOfTheDriveTakesNothing) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "outside-XXXXXX").string();
+    const fs::path outside = ::mkdtemp(pattern.data());
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& printerFile)> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file outside",
+         [&](const fs::path& f) {
+             std::ofstream(outside / "TARGET.TXT") << "kept";
+             fs::create_symlink(outside / "TARGET.TXT", f);
+         }},
+        {"a link to nothing outside",
+         [&](const fs::path& f) { fs::create_symlink(outside / "MADE.TXT", f); }},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness pc;
+        installPrinting(pc);
+        c.plant(pc.driveC() / "printer-lpt1.txt");
+        pc.start("PRINT.EXE");
+        EXPECT_EQ(pc.exitCode(), 0);
+        EXPECT_FALSE(fs::exists(outside / "MADE.TXT"));
+        if (fs::exists(outside / "TARGET.TXT")) {
+            std::ifstream in(outside / "TARGET.TXT");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+        }
+        fs::remove(pc.driveC() / "printer-lpt1.txt");
+    }
+    fs::remove_all(outside);
 }
 
 TEST(CdRomDrive, ItsDosDriveIsRedirected) {

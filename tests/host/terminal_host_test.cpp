@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/host/pseudo_terminal.h"
 
@@ -251,6 +254,25 @@ TEST_F(TerminalHostTest, AScreenThatCannotBeShownIsAFault) {
     EXPECT_EQ(written, "Usage: ...\n") << "nothing drawn";
     EXPECT_EQ(pty_.modes().c_lflag, pty_.originalModes().c_lflag) << "the terminal left as it was";
     machine_.setIdleHandler(host_.get());
+}
+
+// SIGTERM (or SIGINT, SIGHUP) in the middle of what a program does is only noted: the process
+// ends where the program next waits, after the unsaved work was kept, by that signal.
+TEST_F(TerminalHostTest, ASignalToEndIsActedOnWhereTheProgramWaits) {
+    struct Keeper : WorkKeeper {
+        void preserve(Machine&) override { std::fputs("kept\n", stderr); }
+    };
+    const auto endInTheMiddleOfWork = [this] {
+        Keeper keeper;
+        machine_.addWorkKeeper(keeper);
+        machine_.idle(context_, Wait{Wait::Kind::Time, 1ms}); // the terminal reads keys now
+        std::raise(SIGTERM);
+        std::this_thread::sleep_for(50ms);
+        host_->pulse(machine_); // a safe point while the program works
+        std::fputs("went on\n", stderr);
+        machine_.idle(context_, Wait{Wait::Kind::Input, {}});
+    };
+    EXPECT_EXIT(endInTheMiddleOfWork(), testing::KilledBySignal(SIGTERM), "went on\nkept\n");
 }
 
 TEST_F(TerminalHostTest, AWaitForInputWhenTheInputHasEndedIsAFault) {

@@ -200,7 +200,8 @@ TEST_F(TerminalSessionTest, MouseReportsMoveTheMouse) {
 
 TEST_F(TerminalSessionTest, TheSpeakerBeeps) {
     pty_.received();
-    pc_->timer().beep(regs_, 700, 100ms);
+    pc_->timer().beep(700, 100ms);
+    pc_->machine().idle(regs_, Wait{Wait::Kind::Time, 1ms});
     EXPECT_EQ(pty_.received(), "\a");
 }
 

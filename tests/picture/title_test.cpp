@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/bios/keys.h"
 #include "platform/host/harness.h"
 #include "shell/shell.h"
@@ -77,6 +79,12 @@ TEST_P(TitleOnEgaOrBetter, AKeyEndsThePictureAndDoesNotReachTheMenu) {
 }
 
 TEST_P(TitleOnEgaOrBetter, WithoutTheFileTheMenuComesAtOnce) {
+    start();
+    EXPECT_TRUE(showsMenu());
+}
+
+TEST_P(TitleOnEgaOrBetter, AFifoInPlaceOfThePictureIsNoPicture) {
+    ASSERT_EQ(::mkfifo((pc_.driveC() / "CORVATEK.PCX").c_str(), 0644), 0);
     start();
     EXPECT_TRUE(showsMenu());
 }

@@ -2,8 +2,13 @@
 // test starts build/bin/cv-shell there, works the menu with the keyboard, quits, and reads the
 // pane as a person would.
 
+#include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +56,31 @@ TEST_F(TerminalTest, MenuWorksFromTheKeyboardAndQuitGivesTheTerminalBack) {
     EXPECT_EQ(format("#{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}"), "1 0 0")
         << "cursor shown, mouse reporting and application keys off";
     EXPECT_EQ(screen().find("Corvatek"), std::string::npos) << "the shell's screen is gone";
+}
+
+// The terminal closes (SIGHUP) while a robot is being edited: the text that was not saved is
+// kept beside the robot, the robot file is left as it was, and the terminal is given back.
+TEST_F(TerminalTest, UnsavedTextOutlivesAClosedTerminal) {
+    const std::string robot = "PROGRAM Robot;\r\nBEGIN\r\nEND.\r\n";
+    writeFile("ROBOT.CV", robot);
+    const std::string dir = pane_->dir();
+    typeLine("sh -c 'echo $$ > " + dir + "/pid; exec " + CV_SHELL + " ROBOT.CV'; echo \"exit=$?\"");
+    ASSERT_TRUE(waitForText("PROGRAM Robot;")) << screen();
+    keys("X");
+    ASSERT_TRUE(waitForText("XPROGRAM Robot;")) << screen();
+    std::ifstream pidFile(dir + "/pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    ASSERT_TRUE(waitForText("exit=129")) << screen();
+    EXPECT_EQ(format("#{alternate_on}"), "0");
+    const auto read = [&](const std::string& name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read("ROBOT.SAV"), "X" + robot);
+    EXPECT_EQ(read("ROBOT.CV"), robot);
 }
 
 } // namespace

@@ -239,6 +239,35 @@ TEST_F(EditorTest, ABackupThatCannotBeMadeStopsTheSave) {
     ctrlK('q');
 }
 
+// When the process is ended from outside, text that is not saved goes to the first free
+// recovery name beside the file; no file is ever overwritten, and saved text needs none.
+TEST_F(EditorTest, UnsavedTextIsKeptUnderAFreeRecoveryName) {
+    pc_.writeFile("ROBOT.CV", "saved\r\n");
+    pc_.writeFile("ROBOT.S01", "someone's\r\n");
+    struct Case {
+        const char* typed;
+        const char* keptAs;
+    };
+    for (const Case& c : {Case{"one ", "ROBOT.SAV"}, Case{"two ", "ROBOT.S02"}}) {
+        start("ROBOT.CV");
+        pc_.type(c.typed);
+        pc_.preserveWork();
+        EXPECT_EQ(pc_.readFile(c.keptAs), std::string(c.typed) + "saved\r\n");
+        ctrlK('q');
+        ASSERT_TRUE(pc_.ended());
+    }
+    EXPECT_EQ(pc_.readFile("ROBOT.SAV"), "one saved\r\n");
+    EXPECT_EQ(pc_.readFile("ROBOT.S01"), "someone's\r\n");
+    EXPECT_EQ(pc_.readFile("ROBOT.CV"), "saved\r\n");
+
+    start("ROBOT.CV");
+    pc_.type("three ");
+    pc_.press(Key::F2);
+    pc_.preserveWork();
+    EXPECT_FALSE(pc_.fileExists("ROBOT.S03"));
+    ctrlK('q');
+}
+
 TEST_F(EditorTest, ANewFileStartsEmptyAndIsWrittenOnLeaving) {
     start("NONAME.CV");
     EXPECT_EQ(all(), "");
