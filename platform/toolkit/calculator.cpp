@@ -68,9 +68,7 @@ void CalculatorEngine::show(double result) {
 
 void CalculatorEngine::digit(char c) {
     if (!entering_) {
-        // assign(1, '0') rather than = "0": GCC 12 at -O3 warns falsely (-Wrestrict) about the
-        // literal's copy.
-        entry_.assign(1, '0');
+        entry_ = "0";
         entering_ = true;
     }
     operandReady_ = true;
@@ -177,7 +175,7 @@ void CalculatorEngine::press(CalculatorKey key) {
         }
         break;
     case K::ClearEntry:
-        entry_.assign(1, '0');
+        entry_ = "0";
         entering_ = true;
         operandReady_ = true;
         break;
@@ -189,7 +187,7 @@ void CalculatorEngine::press(CalculatorKey key) {
         if (entering_) {
             entry_.pop_back();
             if (entry_.empty() || entry_ == "-") {
-                entry_.assign(1, '0');
+                entry_ = "0";
             }
         }
         break;
