@@ -1,7 +1,6 @@
 #include "popup/exec_swap.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/dos/layout.h"
 #include "platform/dos/path.h"
@@ -63,7 +62,7 @@ struct Core {
     }
 };
 
-// Step 4 of RunSwappedCore: false when nothing reached the storage.
+// Sends the region to the swap storage; false when nothing reached it.
 bool swapOut(Core& c, const Cpu& cpu) {
     View& v = c.v;
     const std::uint32_t total = v.get(core::swapSize);
@@ -80,10 +79,8 @@ bool swapOut(Core& c, const Cpu& cpu) {
                 return false;
             }
             const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
-            std::vector<std::uint8_t> bytes(n);
-            c.machine.memory().read(c.regionStart().linear() + std::uint32_t{page} * kEmsPageBytes,
-                                    bytes);
-            c.machine.memory().write(frame, bytes);
+            c.machine.memory().copy(c.regionStart().linear() + std::uint32_t{page} * kEmsPageBytes,
+                                    frame, n);
             left -= n;
             v.set(core::bytesLeft, left);
         }
@@ -125,7 +122,7 @@ bool swapOut(Core& c, const Cpu& cpu) {
     }
 }
 
-// Step 11: the stored copy comes back; failing here leaves no program to return to.
+// Brings the region back from the swap storage; failing here leaves no program to return to.
 void swapIn(Core& c, const Cpu& cpu) {
     View& v = c.v;
     const std::uint32_t total = v.get(core::swapSize);
@@ -139,10 +136,8 @@ void swapIn(Core& c, const Cpu& cpu) {
                 c.fatal(cpu);
             }
             const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
-            std::vector<std::uint8_t> bytes(n);
-            c.machine.memory().read(frame, bytes);
-            c.machine.memory().write(c.regionStart().linear() + std::uint32_t{page} * kEmsPageBytes,
-                                     bytes);
+            c.machine.memory().copy(
+                frame, c.regionStart().linear() + std::uint32_t{page} * kEmsPageBytes, n);
             left -= n;
             v.set(core::bytesLeft, left);
         }
@@ -407,7 +402,7 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     Core c{machine, View(m, FarPtr{r.cs, 0})};
     View& v = c.v;
     View data = ProgramData(m, r.ds);
-    // 1. What the swap needs, copied below the region before any of it leaves.
+    // What the swap needs, copied below the region before any of it leaves.
     v.set(core::programPathArgument, m.readFar(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 8)}));
     v.set(core::commandTailArgument, m.readFar(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 4)}));
     v.set(core::callerStack, r.sssp());
@@ -427,14 +422,14 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     v.setFlag(core::emsWritten, false);
     v.setFlag(core::xmsWritten, false);
     const Cpu cpu(machine, r);
-    // 2. Ctrl-Break and Ctrl-C do nothing meanwhile.
+    // Ctrl-Break and Ctrl-C do nothing meanwhile.
     const FarPtr iret = c.at(core::kIret);
     m.write8(iret, 0xCF);
     v.set(core::savedInt1B, cpu.getVector(0x1B));
     v.set(core::savedInt23, cpu.getVector(0x23));
     cpu.setVector(0x1B, iret);
     cpu.setVector(0x23, iret);
-    // 3. The arguments, into the core's parameter area.
+    // The arguments go into the core's parameter area: their own place is about to be swapped out.
     v.setAsciiz(core::programPath,
                 readCounted(m, v.get(core::programPathArgument)).substr(0, kMaxProgramPath));
     const std::string tail =
@@ -443,7 +438,7 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     m.write8(v.at(core::commandTail) + static_cast<std::uint16_t>(1 + tail.size()), 0x0D);
 
     if (swapOut(c, cpu)) {
-        // 5. to 9. With the block shrunk to the core, on the core's own stack.
+        // With the block shrunk to the core, on the core's own stack.
         const std::uint16_t psp = v.get(core::psp);
         v.set(core::savedDta, cpu.dta());
         v.set(core::blockSize, platform::dos::Mcb(m, static_cast<std::uint16_t>(psp - 1)).size());
@@ -483,15 +478,14 @@ void RunSwappedCore(Machine& machine, Registers& r) {
                     c.fatal(core);
                 }
             }
-            // 10.
+            // The command processor may have left its own DTA and break handlers behind.
             core.setDta(v.get(core::savedDta));
             core.setVector(0x1B, iret);
             core.setVector(0x23, iret);
-            // 11.
             swapIn(c, core);
         }
     }
-    // 12.
+    // The caller's break handlers come back only now that its code is in memory again.
     cpu.setVector(0x1B, v.get(core::savedInt1B));
     cpu.setVector(0x23, v.get(core::savedInt23));
     data.set(pd::DosError, v.get(core::result));

@@ -195,7 +195,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     data.setCounted(pd::ProgramName, programName);
     storeSettings(data, settings);
 
-    // 1. The libraries, the kernel and the manager.
+    // The libraries, the kernel and the manager.
     startScreenLibrary(cpu, data);
     startMouseLibrary(cpu, data);
     StartRuntime(cpu, data, segments);
@@ -208,7 +208,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     Manager m = ManagerOf(machine, context, segments.data());
     InitialiseManager(m);
     StartExecSwap(data, segments);
-    // 2. to 4.
+    // Sign on before anything can fail, so every message follows the program's name.
     data.set(pd::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
     data.setFlag(pd::execSwapMessage, false);
     WriteLine(cpu, data, programName + ", by Zentaro Software, Version " + kVersionText);
@@ -216,7 +216,6 @@ int run(platform::dos::Process& process, const std::string& programName) {
         WriteLine(cpu, data, "Requires DOS version 3.00 or later");
         Halt(cpu, data, 0);
     }
-    // 5.
     const std::vector<std::string> parameters = process.arguments();
     const ParsedOptions options = ParseOptions(parameters, settings);
     switch (options.action) {
@@ -235,7 +234,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     storeSettings(data, settings);
     SetSingleSwapFile(m, settings.SingleSwapFile);
     SetSwapFilesHidden(m, settings.SwapFilesHidden);
-    // 6. to 9.
+    // The swap must have somewhere to go before the program may stay.
     allocateMouseState(m, settings);
     const std::uint16_t paragraphs = swapParagraphs(m, settings);
     data.set(pd::SwapParagraphs, paragraphs);
@@ -248,7 +247,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
         WriteLine(cpu, data, programName + " already installed");
         Halt(cpu, data, 0);
     }
-    // 10. to 16.
+    // Hot key, resident record and swap message are in place before the first pop-up can come.
     if (data.flag(pd::egaOrBetter)) {
         SetSwapMessageRow(m, 0xFF);
     }
@@ -268,7 +267,6 @@ int run(platform::dos::Process& process, const std::string& programName) {
     View(machine.memory(), m.kernel.residentRecord()).setFlag(rr::InShell, false);
     WriteLine(cpu, data, std::string("Going resident, ") + kHotKeyName + " to pop to DOS...");
     EnablePopups(m);
-    // 17.
     GoResident(m, paragraphs, 0, settings.SwapDirectory + "!HOPOUT1.SWP",
                settings.SwapDirectory + "!HOPOUT2.SWP");
     WriteLine(cpu, data, "Error going resident");

@@ -73,7 +73,8 @@ void PopupProcedure(Machine& machine, Registers& r) {
     View frame(machine.memory(), frameRegisters.sssp());
     platform::toolkit::Screen screen(machine);
 
-    // 1. and 2.
+    // The pop-up needs a quiet DOS, a text mode and memory for a copy of the screen, and never
+    // opens over the command processor; otherwise it only beeps.
     screen.refresh();
     const std::uint32_t screenBytes = static_cast<std::uint32_t>(screen.width()) *
                                       static_cast<std::uint32_t>(screen.height()) * 2;
@@ -82,7 +83,6 @@ void PopupProcedure(Machine& machine, Registers& r) {
         beep(cpu, data);
         return;
     }
-    // 3.
     const FarPtr buffer = *GetMem(data, screenBytes);
     screen.save(screen.whole(), buffer);
     frame.set(local::screenBuffer, buffer);
@@ -92,18 +92,18 @@ void PopupProcedure(Machine& machine, Registers& r) {
     frame.set(local::cursorColumn, static_cast<std::uint16_t>(cursor.col));
     frame.set(local::cursorRow, static_cast<std::uint16_t>(cursor.row));
     frame.set(local::cursorShape, cursor.shape);
-    // 4.
+    // The program's mouse state is kept, and the driver reset, so the command starts with a
+    // plain mouse.
     if (data.flag(pd::mouseUnitOn)) {
         mouseCall(cpu, 0x0016, data.get(pd::MouseStateBuffer));
         data.setFlag(pd::mouseUnitOn, cpu.intr(0x33, 0x0000).ax == 0xFFFF);
     }
-    // 5. and 6.
+    // The command starts on a cleared screen, under the line that says how to come back.
     screen.setCursorShape(normalCursorShape(screen.modeWord()));
     const std::uint8_t attribute = data.get(pd::StartupTextAttr);
     screen.fill(screen.whole(), ' ', attribute);
     screen.write(1, 1, kReturnHint, attribute);
     screen.moveCursor(2, 1);
-    // 7. to 10.
     const bool batch = launchBatchExists(cpu, data);
     View record(machine.memory(), manager.kernel.residentRecord());
     record.setFlag(rr::InShell, true);
@@ -120,13 +120,12 @@ void PopupProcedure(Machine& machine, Registers& r) {
     call = cpu.callFar(data.get(pd::SwapAndRunAddress), call);
     frame.set(local::execResult, call.ax);
     record.setFlag(rr::InShell, false);
-    // 11.
     if (const auto result = static_cast<std::int16_t>(frame.get(local::execResult)); result != 0) {
         beep(cpu, data);
         Write(cpu, data, "Exec error " + std::to_string(result));
         platform::toolkit::Keyboard(machine).read();
     }
-    // 12. to 14.
+    // The command may have changed the video mode; the saved screen needs the one it came from.
     screen.refresh();
     if (screen.modeWord() != frame.get(local::modeWord)) {
         screen.setMode(frame.get(local::modeWord));
@@ -135,7 +134,6 @@ void PopupProcedure(Machine& machine, Registers& r) {
     FreeMem(data, frame.get(local::screenBuffer), frame.get(local::screenBytes));
     screen.setCursorShape(frame.get(local::cursorShape));
     screen.moveCursor(frame.get(local::cursorRow), frame.get(local::cursorColumn));
-    // 15.
     if (data.flag(pd::mouseUnitOn)) {
         mouseCall(cpu, 0x0017, data.get(pd::MouseStateBuffer));
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The operations the start-up and the dispatch call on other parts of the shell: robot files and
 // the editor, the option file, the launch batch file, the message box, the viewers, printing,
-// the calculator and the title picture. `DefaultOperations` gives the ones this build has; an
-// operation that is not there yet does nothing (a file dialog that is not there is cancelled).
+// the calculator and the title picture. `DefaultOperations` gives the shell's own; a test puts
+// its own in their place to see what the dispatch asks for.
 
 #include <chrono>
 #include <cstdint>

@@ -75,6 +75,13 @@ Editor& editorForUse(Shell& shell) {
     return editor;
 }
 
+// The drive and directories of a full name, with its last backslash: "C:\ROBOTS\" of
+// "C:\ROBOTS\HUNTER.CV".
+std::string directoryPart(std::string_view full) {
+    const std::size_t last = full.rfind('\\');
+    return std::string(last == std::string_view::npos ? "" : full.substr(0, last + 1));
+}
+
 } // namespace
 
 std::string StripDirectory(std::string_view name) {
@@ -165,12 +172,22 @@ bool RenameRobotFile(Shell& shell) {
     std::string renamed;
     shell.operations.SelectFileName(shell, renamed, old);
     const bool same = StripDirectory(renamed) == old;
-    // The robot's file is renamed where it is, which is the current directory unless it was
-    // opened from another one.
     if (renamed.empty() || same || !shell.dos.fileExists(current)) {
         return false;
     }
     platform::toolkit::DosNames names(shell.machine, shell.toolkit.heap());
+    // The dialog starts in the current directory. A name taken there renames the robot where it
+    // is, so that one opened from another directory stays in it; a name in a directory the
+    // player went to in the dialog moves the robot there.
+    std::string here = names.currentDirectory();
+    if (here.empty() || here.back() != '\\') {
+        here += '\\';
+    }
+    if (directoryPart(renamed) == here) {
+        if (const auto full = names.fullName(current)) {
+            renamed = directoryPart(*full) + StripDirectory(renamed);
+        }
+    }
     if (names.rename(current, renamed) != 0) {
         return false; // nothing moved: the robot stays open
     }

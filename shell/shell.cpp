@@ -48,8 +48,8 @@ void showHelpText(Shell& shell, const std::string& help) {
     line.write(1, 1, text, shell.toolkit.screen().attr(kHelpLineAttr));
 }
 
-// Steps 2 to 9 of the start-up: the title picture, the state's starting values and the robot
-// named on the command line.
+// The start-up after the screen is set: the title picture, the state's starting values and the
+// robot named on the command line.
 void initialiseState(Shell& shell, std::span<const std::string> arguments) {
     ShellState& s = shell.state;
     platform::toolkit::Screen& screen = shell.toolkit.screen();

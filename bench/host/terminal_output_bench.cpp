@@ -2,13 +2,16 @@
 // any renderer drawing the same cells would have to send:
 //   - the glyph of every changed cell as UTF-8;
 //   - at each change of colour, an SGR sequence with only the colours that change;
-//   - the cursor: one shortest absolute address (ESC [ r ; c H) for each run of cells that
-//     does not follow the previous one, a carriage return and line feed between full rows,
-//     and the address of the hardware cursor at the end.
+//   - the cursor: the shortest move to each run of cells that does not follow the previous
+//     one, and to the hardware cursor at the end, of every move a terminal knows: an absolute
+//     address without the parameters that may be left out, a move along the row or column,
+//     a column or row alone, a carriage return, line feed or backspace.
 // Counters: bytes (sent per frame), minimum, ratio (bytes / minimum).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -38,9 +41,33 @@ std::size_t glyphBytes(std::uint8_t character) {
     return s.size();
 }
 
-std::size_t addressBytes(int row, int column) {
-    return std::string("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H")
-        .size();
+// The fewest bytes that move the cursor from one cell to another.
+std::size_t moveBytes(int fromRow, int fromColumn, int row, int column) {
+    if (fromRow == row && fromColumn == column) {
+        return 0;
+    }
+    // A parameter of 1 may be left out.
+    const auto parameter = [](int n) { return n == 1 ? std::size_t{0} : std::to_string(n).size(); };
+    // ESC [ r ; c H, without "; c" in the first column.
+    std::size_t best = 3 + parameter(row + 1) + (column == 0 ? 0 : 1 + parameter(column + 1));
+    if (row == fromRow) {
+        best = std::min(best, 3 + parameter(column + 1));                    // ESC [ c G
+        best = std::min(best, 3 + parameter(std::abs(column - fromColumn))); // ESC [ n C or D
+        if (column == 0 || column == fromColumn - 1) {
+            best = 1; // carriage return, backspace
+        }
+    }
+    if (column == fromColumn) {
+        best = std::min(best, 3 + parameter(row + 1));                 // ESC [ r d
+        best = std::min(best, 3 + parameter(std::abs(row - fromRow))); // ESC [ n A or B
+        if (row == fromRow + 1) {
+            best = 1; // line feed
+        }
+    }
+    if (column == 0 && row == fromRow + 1) {
+        best = std::min<std::size_t>(best, 2); // carriage return, line feed
+    }
+    return best;
 }
 
 // ESC [ parameters m with only what differs.
@@ -90,8 +117,9 @@ void OneChangedCell(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         const CellStyle style = styleOf(cell.attribute, false);
         bytes += out.size();
-        minimum += addressBytes(row, column) + colourChangeBytes(pen, style) +
-                   glyphBytes(cell.character) + addressBytes(image.cursorRow, image.cursorColumn);
+        minimum += moveBytes(image.cursorRow, image.cursorColumn, row, column) +
+                   colourChangeBytes(pen, style) + glyphBytes(cell.character) +
+                   moveBytes(row, column + 1, image.cursorRow, image.cursorColumn);
         pen = style;
         ++frames;
     }
@@ -117,16 +145,17 @@ void FullScreenChange(benchmark::State& state) {
     for (int to = 0; to < 2; ++to) {
         const TextImage& image = images[to];
         CellStyle pen = styleOf(images[1 - to].cells.back().attribute, false);
-        std::size_t n = 3; // ESC [ H
+        std::size_t n = moveBytes(image.cursorRow, image.cursorColumn, 0, 0);
         for (int row = 0; row < image.rows; ++row) {
-            n += row > 0 ? 2 : 0;
+            n += row > 0 ? moveBytes(row - 1, image.columns, row, 0) : 0;
             for (int column = 0; column < image.columns; ++column) {
                 const CellStyle style = styleOf(image.at(row, column).attribute, false);
                 n += colourChangeBytes(pen, style) + glyphBytes(image.at(row, column).character);
                 pen = style;
             }
         }
-        least[to] = n + addressBytes(image.cursorRow, image.cursorColumn);
+        least[to] =
+            n + moveBytes(image.rows - 1, image.columns, image.cursorRow, image.cursorColumn);
     }
     ScreenRenderer renderer;
     std::string out;

@@ -2,9 +2,14 @@
 // in, the command processor run with the pop-up's upper part swapped out, and the swap out,
 // back to the program waiting again; for each swap medium. The command processor is a stand-in
 // that ends at once, so what is measured is hopout's own work (and the harness's hand-over of
-// the key, which is the same for every medium).
+// the key, which is the same for every medium). The time is the whole process's CPU time: the
+// program runs on a thread of its own. For comparison, the floor: a plain copy of as many bytes
+// as a round trip moves.
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -53,11 +58,39 @@ void PopUpRoundTrip(benchmark::State& state, const char* options) {
     pc.type("q");
 }
 
-BENCHMARK_CAPTURE(PopUpRoundTrip, expanded_memory, "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PopUpRoundTrip, extended_memory, " /X")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PopUpRoundTrip, extended_memory_one_block, " /X /1")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PopUpRoundTrip, two_swap_files, " /D /M")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PopUpRoundTrip, single_swap_file, " /D /M /1")->Unit(benchmark::kMillisecond);
+struct Medium {
+    const char* name;
+    const char* options;
+};
+constexpr std::array<Medium, 5> kMedia{{
+    {"expanded_memory", ""},
+    {"extended_memory", " /X"},
+    {"extended_memory_one_block", " /X /1"},
+    {"two_swap_files", " /D /M"},
+    {"single_swap_file", " /D /M /1"},
+}};
+[[maybe_unused]] const bool registered = [] {
+    for (const Medium& medium : kMedia) {
+        benchmark::RegisterBenchmark((std::string("PopUpRoundTrip/") + medium.name).c_str(),
+                                     PopUpRoundTrip, medium.options)
+            ->MeasureProcessCPUTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+// What a round trip moves: the pop-up's image in and the program out, then the pop-up's upper
+// part out and back around the command, then all of it the other way.
+constexpr std::size_t kRoundTripBytes = 2'600'000;
+
+void MemcpyOfARoundTrip(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kRoundTripBytes, 0x5A);
+    std::vector<std::uint8_t> to(kRoundTripBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kRoundTripBytes);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(MemcpyOfARoundTrip)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,15 @@
 // cv-shell in a pseudo terminal of 80x25: the time from the start of the program to the first
-// complete menu frame on the terminal (no title picture: there is none in the directory), and
-// the bytes the terminal receives for one keystroke in the menu.
+// complete menu frame on the terminal (no title picture: there is none in the directory), the
+// bytes the terminal receives for one keystroke in the menu, and the CPU time the shell uses
+// while its title picture is shown and while it waits in the menu.
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,16 +21,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/picture/pcx_writer.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The shell running in a pseudo terminal, in an empty directory.
+// The shell running in a pseudo terminal, in a directory that holds just `files`.
 class ShellInTerminal {
   public:
-    ShellInTerminal() {
+    explicit ShellInTerminal(const std::map<std::string, std::string>& files = {}) {
         char dir[] = "/tmp/cv-shell-bench-XXXXXX";
         dir_ = mkdtemp(dir);
+        for (const auto& [name, bytes] : files) {
+            std::ofstream(std::filesystem::path(dir_) / name, std::ios::binary) << bytes;
+        }
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
@@ -37,6 +47,7 @@ class ShellInTerminal {
             }
             setenv("TERM", "xterm-256color", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
+            setenv("CV_GRAPHICS", "blocks:24bit", 1); // no terminal here answers the queries
             execl(CV_SHELL, CV_SHELL, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -63,6 +74,28 @@ class ShellInTerminal {
             }
         }
         return Clock::now() - started_;
+    }
+    // User and system time of the whole process, every thread included.
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), {});
+        // Fields after the command name, which is in parentheses: state is field 3, utime 14.
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i >= 14) {
+                ticks += std::stod(field);
+            }
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Reads whatever comes, for `time`.
+    void drain(std::chrono::milliseconds time) {
+        const auto until = Clock::now() + time;
+        while (Clock::now() < until) {
+            readSome(50);
+        }
     }
     // Sends bytes and counts what comes back until the terminal has been quiet for a while.
     std::size_t exchange(const std::string& bytes) {
@@ -139,5 +172,39 @@ BENCHMARK_CAPTURE(BytesPerMenuKeystroke, MoveAlongTheBar, std::vector<std::strin
 BENCHMARK_CAPTURE(BytesPerMenuKeystroke, OpenAndCloseFile, std::vector<std::string>{"f", "\x1b"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// A 640x480 picture of 16 colours, as a title picture is drawn: bands with some detail.
+std::string titlePicture() {
+    picture::testing::PcxImage image;
+    image.palette = picture::testing::rainbowPalette();
+    image.pixel = [](int x, int y) {
+        return static_cast<std::uint8_t>(((x / 40) + (y / 30) + ((x * y) % 7 == 0 ? 3 : 0)) % 16);
+    };
+    return picture::testing::pcxFile(image);
+}
+
+// CPU seconds of the shell during its six-second title picture (from its start to the menu:
+// reading the file, drawing and the wait), then during five seconds of the menu waiting for a
+// key, for comparison.
+void CpuWhileShowingTheTitlePicture(benchmark::State& state) {
+    const std::string picture = titlePicture();
+    double showing = 0;
+    double waiting = 0;
+    for (auto _ : state) {
+        ShellInTerminal shell({{"CORVATEK.PCX", picture}});
+        if (shell.waitFor(kLastOfTheFirstFrame).count() < 0) {
+            state.SkipWithError("the menu never appeared");
+            return;
+        }
+        const double shown = shell.cpuSeconds();
+        shell.drain(std::chrono::seconds(5));
+        showing += shown;
+        waiting += shell.cpuSeconds() - shown;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["cpu_s_title"] = showing / runs;
+    state.counters["cpu_s_menu_5s"] = waiting / runs;
+}
+BENCHMARK(CpuWhileShowingTheTitlePicture)->Iterations(2)->Unit(benchmark::kSecond);
 
 } // namespace

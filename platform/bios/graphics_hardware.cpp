@@ -205,6 +205,23 @@ std::span<const std::uint8_t> GraphicsHardware::plane(int index) const {
 void GraphicsHardware::clear() {
     std::fill(planes_.begin(), planes_.end(), std::uint8_t{0});
     latches_.fill(0);
+    markAllWritten();
+}
+
+void GraphicsHardware::markAllWritten() {
+    ++writes_;
+    stretchWrites_.fill(writes_);
+}
+
+bool GraphicsHardware::writtenSince(std::uint64_t since, std::uint32_t first,
+                                    std::uint32_t last) const {
+    const std::uint32_t end = std::min(last, kPlaneSize - 1) / kStretch;
+    for (std::uint32_t i = first / kStretch; i <= end; ++i) {
+        if (stretchWrites_[i] > since) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GraphicsHardware::setUp(Setup setup) {
@@ -296,6 +313,7 @@ void GraphicsHardware::write(Linear address, std::uint8_t value) {
     if (!decode(address, offset)) {
         return;
     }
+    markWritten(offset);
     if (!planar()) {
         planes_[offset] = value;
         return;

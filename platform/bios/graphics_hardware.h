@@ -123,6 +123,14 @@ class GraphicsHardware final : public MemoryDevice {
     // The bytes of one plane (the MCGA's memory is plane 0).
     std::span<const std::uint8_t> plane(int index) const;
 
+    // Every write through the window (and every clear) gets the next number, and the stretch
+    // of plane offsets it fell in keeps it, so that a display that has read the planes once
+    // reads again only what was written since: a picture that stays costs nothing to show.
+    std::uint64_t writeCount() const { return writes_; }
+    // True when a byte at a plane offset from `first` to `last` was written after write number
+    // `since`.
+    bool writtenSince(std::uint64_t since, std::uint32_t first, std::uint32_t last) const;
+
   private:
     // The offset in the planes for an address of the window, or nothing when the memory map
     // does not put the window there.
@@ -130,6 +138,8 @@ class GraphicsHardware final : public MemoryDevice {
     void writePlanes(std::uint32_t offset, std::uint8_t value);
     std::uint8_t readPlanes(std::uint32_t offset);
     void loadDefaultDac(Setup setup);
+    void markWritten(std::uint32_t offset) { stretchWrites_[offset / kStretch] = ++writes_; }
+    void markAllWritten();
 
     VideoAdapter adapter_;
     std::vector<std::uint8_t> planes_; // 4 x kPlaneSize (one plane on the MCGA)
@@ -147,6 +157,9 @@ class GraphicsHardware final : public MemoryDevice {
     int dacReadComponent_ = 0;
     DacColour dacPending_{};
     std::uint8_t colourSelect_ = 0x30;
+    static constexpr std::uint32_t kStretch = 256; // plane offsets that share a write number
+    std::uint64_t writes_ = 0;
+    std::array<std::uint64_t, kPlaneSize / kStretch> stretchWrites_{};
 };
 
 } // namespace platform::bios

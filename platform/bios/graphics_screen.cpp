@@ -141,14 +141,43 @@ std::array<Rgb, 256> GraphicsScreen::palette() const {
     return all;
 }
 
+void GraphicsScreen::readRow(const VideoModeInfo& mode, int y, std::uint8_t* out) const {
+    for (int x = 0; x < mode.width; ++x) {
+        out[x] = pixelOf(mode, x, y);
+    }
+}
+
 void GraphicsScreen::readPixels(std::uint8_t* out) const {
     const auto m = video_.mode();
     if (!m || m->kind != ModeKind::Graphics) {
         return;
     }
     for (int y = 0; y < m->height; ++y) {
-        for (int x = 0; x < m->width; ++x) {
-            *out++ = pixelOf(*m, x, y);
+        readRow(*m, y, out + static_cast<std::ptrdiff_t>(y) * m->width);
+    }
+}
+
+std::optional<std::uint64_t> GraphicsScreen::writeCount() const {
+    const auto m = video_.mode();
+    if (!m || m->kind != ModeKind::Graphics || m->layout == PixelLayout::CgaInterleaved) {
+        return std::nullopt;
+    }
+    return video_.graphics().writeCount();
+}
+
+void GraphicsScreen::readChangedPixels(std::uint8_t* out, std::uint64_t since) const {
+    if (!writeCount()) {
+        readPixels(out);
+        return;
+    }
+    const auto m = video_.mode();
+    const GraphicsHardware& hw = video_.graphics();
+    const auto rowBytes =
+        static_cast<std::uint32_t>(m->layout == PixelLayout::Planar ? m->width / 8 : m->width);
+    for (int y = 0; y < m->height; ++y) {
+        const std::uint32_t first = static_cast<std::uint32_t>(y) * rowBytes;
+        if (hw.writtenSince(since, first, first + rowBytes - 1)) {
+            readRow(*m, y, out + static_cast<std::ptrdiff_t>(y) * m->width);
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/bios/graphics_hardware.h"
 #include "platform/bios/video.h"
@@ -22,6 +23,7 @@ class GraphicsScreen {
   public:
     GraphicsScreen(const Machine& machine, const Video& video) : machine_(machine), video_(video) {}
 
+    const GraphicsHardware& hardware() const { return video_.graphics(); }
     // False in a text mode; the accessors then report an empty picture.
     bool isGraphics() const;
     std::uint8_t mode() const;
@@ -36,9 +38,16 @@ class GraphicsScreen {
     std::array<Rgb, 256> palette() const;
     // The whole picture, row by row, width x height indexes, into `out`.
     void readPixels(std::uint8_t* out) const;
+    // The adapter's write count (GraphicsHardware::writeCount) when every pixel of the mode is
+    // in the adapter's memory; nothing in the CGA modes, whose plain memory nothing counts.
+    std::optional<std::uint64_t> writeCount() const;
+    // Like readPixels over a picture read before at write count `since`: only the rows with a
+    // byte written after it are read again (every row where nothing counts the writes).
+    void readChangedPixels(std::uint8_t* out, std::uint64_t since) const;
 
   private:
     std::uint8_t pixelOf(const VideoModeInfo& mode, int x, int y) const;
+    void readRow(const VideoModeInfo& mode, int y, std::uint8_t* out) const;
 
     const Machine& machine_;
     const Video& video_;

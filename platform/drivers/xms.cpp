@@ -323,21 +323,6 @@ std::uint8_t ExtendedMemory::side(std::uint16_t handle, std::uint32_t offset, st
     return 0;
 }
 
-std::uint8_t ExtendedMemory::read(const Side& side, std::uint32_t i) {
-    if (side.block == nullptr) {
-        return machine_.memory().read8(side.address + i);
-    }
-    return bytes(*side.block)[side.address + i];
-}
-
-void ExtendedMemory::write(const Side& side, std::uint32_t i, std::uint8_t value) {
-    if (side.block == nullptr) {
-        machine_.memory().write8(side.address + i, value);
-    } else {
-        bytes(*side.block)[side.address + i] = value;
-    }
-}
-
 void ExtendedMemory::move(Registers& r) {
     const Memory& m = machine_.memory();
     const FarPtr record = r.dssi();
@@ -365,8 +350,14 @@ void ExtendedMemory::move(Registers& r) {
     Memory& memory = machine_.memory();
     const bool gate = memory.a20();
     memory.setA20(true);
-    for (std::uint32_t i = 0; i < length; ++i) {
-        write(to, i, read(from, i));
+    if (from.block == nullptr && to.block == nullptr) {
+        memory.copy(from.address, to.address, length);
+    } else if (from.block == nullptr) {
+        memory.read(from.address, {bytes(*to.block) + to.address, length});
+    } else if (to.block == nullptr) {
+        memory.write(to.address, {bytes(*from.block) + from.address, length});
+    } else {
+        std::memmove(bytes(*to.block) + to.address, bytes(*from.block) + from.address, length);
     }
     memory.setA20(gate);
     succeed(r);

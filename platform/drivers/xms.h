@@ -95,8 +95,6 @@ class ExtendedMemory {
     void handleInformation(Registers& r);
     std::uint8_t side(std::uint16_t handle, std::uint32_t offset, std::uint32_t length, bool source,
                       Side& out);
-    std::uint8_t read(const Side& side, std::uint32_t i);
-    void write(const Side& side, std::uint32_t i, std::uint8_t value);
     std::uint8_t* bytes(const Block& block);
 
     Machine& machine_;

@@ -1,5 +1,7 @@
 #include "platform/host/graphics_image.h"
 
+#include <optional>
+
 #include "platform/host/font.h"
 
 namespace platform::host {
@@ -15,11 +17,23 @@ bool readGraphics(const bios::GraphicsScreen& screen, IndexedImage& image) {
     if (!screen.isGraphics()) {
         return false;
     }
+    const std::optional<std::uint64_t> writes = screen.writeCount();
+    const ScreenOrigin origin{&screen.hardware(), screen.mode(), writes.value_or(0)};
+    const bool update = writes && image.origin.adapter == origin.adapter &&
+                        image.origin.mode == origin.mode && image.width == screen.width() &&
+                        image.height == screen.height();
     image.width = screen.width();
     image.height = screen.height();
     image.colours = screen.colours();
     image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-    screen.readPixels(image.pixels.data());
+    if (update) {
+        if (image.origin.writeCount != origin.writeCount) {
+            screen.readChangedPixels(image.pixels.data(), image.origin.writeCount);
+        }
+    } else {
+        screen.readPixels(image.pixels.data());
+    }
+    image.origin = writes ? origin : ScreenOrigin{};
     image.palette = screen.palette();
     return true;
 }

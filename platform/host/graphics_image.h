@@ -12,6 +12,14 @@
 
 namespace platform::host {
 
+// Which state of a graphics screen an image holds, so that reading it again can take only what
+// was written since.
+struct ScreenOrigin {
+    const bios::GraphicsHardware* adapter = nullptr; // null: not read from a screen
+    std::uint8_t mode = 0;
+    std::uint64_t writeCount = 0;
+};
+
 // A picture of colour indexes, row by row, and the colour of each index.
 struct IndexedImage {
     int width = 0;
@@ -19,12 +27,18 @@ struct IndexedImage {
     std::vector<std::uint8_t> pixels;
     std::array<bios::Rgb, 256> palette{};
     int colours = 0; // indexes in use: 0 to colours - 1
+    ScreenOrigin origin;
 
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-    friend bool operator==(const IndexedImage&, const IndexedImage&) = default;
+    // Two images are the same picture wherever they came from.
+    friend bool operator==(const IndexedImage& a, const IndexedImage& b) {
+        return a.width == b.width && a.height == b.height && a.colours == b.colours &&
+               a.palette == b.palette && a.pixels == b.pixels;
+    }
 };
 
-// The graphics screen now; false (and `image` unchanged) in a text mode.
+// The graphics screen now; false (and `image` unchanged) in a text mode. An image that holds an
+// earlier read of the same screen is brought up to date: only the rows written since are read.
 bool readGraphics(const bios::GraphicsScreen& screen, IndexedImage& image);
 // The text screen now: cells, cursor, monochrome or colour; false (`image` unchanged) in a
 // graphics mode.

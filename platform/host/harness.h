@@ -3,7 +3,7 @@
 // person would.
 //
 //     Harness pc;                                  // drive C: is a fresh temporary directory
-//     pc.install("CV-SHELL.EXE", {shell::main});
+//     pc.install(shell::kProgramName, shell::CvShellProgram());
 //     pc.writeFile("HUNTER.CV", "PROGRAM Hunter; ...");
 //     pc.start("CV-SHELL.EXE");                   // runs until the program waits for input
 //     EXPECT_EQ(pc.row(0).substr(0, 6), " File ");

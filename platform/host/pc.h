@@ -6,8 +6,8 @@
 //
 //     int main(int argc, char** argv) {
 //         platform::host::Computer computer;
-//         computer.programs().add("CV-SHELL.EXE", {shell::main});
-//         return platform::host::runInTerminal(computer, "CV-SHELL.EXE", {argv + 1, argv + argc});
+//         computer.programs().add(shell::kProgramName, shell::CvShellProgram());
+//         return platform::host::runInTerminal(computer, shell::kProgramName, {argv + 1, argv + argc});
 //     }
 
 #include <string>

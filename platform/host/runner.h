@@ -3,7 +3,7 @@
 // on it from start to end.
 //
 //     platform::host::Computer computer({});            // drive C: is the current directory
-//     computer.programs().add("CV-SHELL.EXE", {shell::main});
+//     computer.programs().add(shell::kProgramName, shell::CvShellProgram());
 //     const auto result = computer.run("CV-SHELL.EXE", "HUNTER.CV", terminalHost);
 //
 // The computer has the command processor, COMMAND.COM, registered; the root environment names it

@@ -1,6 +1,8 @@
 #include "platform/machine/memory.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace platform {
 
@@ -74,33 +76,100 @@ void Memory::write32(FarPtr p, std::uint32_t v) {
     write16(p + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
+Memory::Run Memory::run(Linear a, std::uint32_t count) const {
+    a = wrap(a);
+    // Pages split at 1 MiB too, so a run never crosses the place where addresses wrap.
+    std::uint32_t length = std::min(count, kPageSize - a % kPageSize);
+    if (a >= kEnd) {
+        return {a, length, nullptr, nullptr};
+    }
+    length = std::min(length, kEnd - a);
+    const Page& p = page(a);
+    return {a, length, p.bytes != nullptr ? p.bytes + a % kPageSize : nullptr, p.device};
+}
+
 void Memory::read(Linear a, std::span<std::uint8_t> out) const {
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = read8(a + static_cast<Linear>(i));
+    const auto count = static_cast<std::uint32_t>(out.size());
+    for (std::uint32_t done = 0; done < count;) {
+        const Run r = run(a + done, count - done);
+        std::uint8_t* to = out.data() + done;
+        if (r.bytes != nullptr) {
+            std::memcpy(to, r.bytes, r.length);
+        } else if (r.device != nullptr) {
+            for (std::uint32_t i = 0; i < r.length; ++i) {
+                to[i] = r.device->read(r.at + i);
+            }
+        } else {
+            std::memset(to, 0xFF, r.length);
+        }
+        done += r.length;
     }
 }
 
 void Memory::write(Linear a, std::span<const std::uint8_t> in) {
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        write8(a + static_cast<Linear>(i), in[i]);
+    const auto count = static_cast<std::uint32_t>(in.size());
+    for (std::uint32_t done = 0; done < count;) {
+        const Run r = run(a + done, count - done);
+        const std::uint8_t* from = in.data() + done;
+        if (r.bytes != nullptr) {
+            std::memcpy(r.bytes, from, r.length);
+        } else if (r.device != nullptr) {
+            for (std::uint32_t i = 0; i < r.length; ++i) {
+                r.device->write(r.at + i, from[i]);
+            }
+        }
+        done += r.length;
     }
 }
 
 void Memory::fill(Linear a, std::uint32_t count, std::uint8_t value) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        write8(a + i, value);
+    for (std::uint32_t done = 0; done < count;) {
+        const Run r = run(a + done, count - done);
+        if (r.bytes != nullptr) {
+            std::memset(r.bytes, value, r.length);
+        } else if (r.device != nullptr) {
+            for (std::uint32_t i = 0; i < r.length; ++i) {
+                r.device->write(r.at + i, value);
+            }
+        }
+        done += r.length;
     }
 }
 
 void Memory::copy(Linear from, Linear to, std::uint32_t count) {
-    if (to > from && to < from + count) {
-        for (std::uint32_t i = count; i-- > 0;) {
-            write8(to + i, read8(from + i));
+    // Through a buffer a page at a time; copying upwards over its own source goes from the end,
+    // so every byte is read before it is overwritten.
+    std::array<std::uint8_t, kPageSize> buffer;
+    const bool backwards = to > from && to < from + count;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(kPageSize, count - done);
+        const std::uint32_t at = backwards ? count - done - n : done;
+        const std::span<std::uint8_t> chunk(buffer.data(), n);
+        read(from + at, chunk);
+        write(to + at, chunk);
+        done += n;
+    }
+}
+
+void Memory::exchange(Linear a, Linear b, std::uint32_t count) {
+    std::array<std::uint8_t, kPageSize> buffer;
+    for (std::uint32_t done = 0; done < count;) {
+        const Run first = run(a + done, count - done);
+        const Run second = run(b + done, first.length);
+        const std::uint32_t n = second.length;
+        if (first.bytes != nullptr && second.bytes != nullptr) {
+            // Three block copies beat a loop of byte swaps by far.
+            std::memcpy(buffer.data(), first.bytes, n);
+            std::memmove(first.bytes, second.bytes, n); // a page may be mapped twice
+            std::memcpy(second.bytes, buffer.data(), n);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint8_t x = read8(a + done + i);
+                write8(a + done + i, read8(b + done + i));
+                write8(b + done + i, x);
+            }
         }
-    } else {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            write8(to + i, read8(from + i));
-        }
+        done += n;
     }
 }
 

@@ -57,10 +57,14 @@ class Memory {
     FarPtr readFar(FarPtr p) const { return FarPtr::fromDword(read32(p)); }
     void writeFar(FarPtr p, FarPtr v) { write32(p, v.dword()); }
 
+    // Bulk moves go through the page mapping and the A20 gate exactly as byte accesses do, a
+    // page at a time, so a swap of a whole program costs about what copying its bytes costs.
     void read(Linear a, std::span<std::uint8_t> out) const;
     void write(Linear a, std::span<const std::uint8_t> in);
     void fill(Linear a, std::uint32_t count, std::uint8_t value);
     void copy(Linear from, Linear to, std::uint32_t count); // correct for overlapping ranges
+    // Swaps the contents of two ranges, which must not overlap.
+    void exchange(Linear a, Linear b, std::uint32_t count);
 
     // Page mapping. `page` is linear address / kPageSize.
     void mapStorage(std::size_t page,
@@ -74,6 +78,17 @@ class Memory {
         std::uint8_t* bytes = nullptr; // direct storage, or null
         MemoryDevice* device = nullptr;
     };
+    // A stretch of addresses that one page backs the same way: from `at` (wrapped) for
+    // `length` bytes, in `bytes` when the page is direct storage.
+    struct Run {
+        Linear at;
+        std::uint32_t length;
+        std::uint8_t* bytes;
+        MemoryDevice* device;
+    };
+    // The run that starts at `a`, at most `count` bytes long.
+    Run run(Linear a, std::uint32_t count) const;
+
     Linear wrap(Linear a) const { return a20_ ? a : (a & (kConventionalEnd - 1)); }
     const Page& page(Linear a) const { return pages_[a / kPageSize]; }
 

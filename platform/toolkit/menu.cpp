@@ -183,7 +183,7 @@ void Menu::setEnabled(std::int32_t id, bool enabled) {
         frames_[static_cast<std::size_t>(at->frame)]
             .items[static_cast<std::size_t>(at->item)]
             .enabled = enabled;
-        drawItem(at->frame, at->item);
+        redraw(at->frame, at->item);
     }
 }
 
@@ -204,7 +204,7 @@ void Menu::setCurrent(std::int32_t id) {
     if (!frame.shown()) {
         frame.highlight = at->item;
     }
-    drawItems(at->frame);
+    redraw(at->frame);
 }
 
 std::int32_t Menu::currentOf(std::int32_t id) const {
@@ -306,6 +306,37 @@ void Menu::drawItems(int frame) {
     Mouse::Hidden hidden(&toolkit_.mouse());
     for (int i = 0; i < static_cast<int>(fr.items.size()); ++i) {
         drawItem(frame, i);
+    }
+}
+
+void Menu::redraw(int frame, int item) {
+    const auto at = std::find(open_.begin(), open_.end(), frame);
+    const auto drawn = [&] {
+        if (item < 0) {
+            drawItems(frame);
+        } else {
+            drawItem(frame, item);
+        }
+    };
+    if (at == open_.end()) {
+        drawn(); // a frame that is not open draws nothing
+        return;
+    }
+    Mouse::Hidden hidden(&toolkit_.mouse());
+    std::vector<int> aside;
+    for (auto above = open_.rbegin(); *above != frame; ++above) {
+        Frame& fr = frames_[static_cast<std::size_t>(*above)];
+        if (fr.shown()) {
+            fr.window->erase(Window::Motion::AtOnce);
+            aside.push_back(*above);
+        }
+    }
+    drawn();
+    for (auto back = aside.rbegin(); back != aside.rend(); ++back) {
+        Frame& fr = frames_[static_cast<std::size_t>(*back)];
+        if (fr.window->draw(Window::Motion::AtOnce) == status::kOk) {
+            drawItems(*back);
+        }
     }
 }
 
@@ -469,13 +500,20 @@ std::optional<int> Menu::choose(int frame, int item) {
         }
         return std::nullopt;
     }
-    // The chosen item and the items leading to it become current.
+    // The chosen item and the items leading to it become current; the lowest frame that
+    // changes is drawn again with everything above it.
+    int lowestChanged = -1;
     for (const int f : open_) {
         Frame& open = frames_[static_cast<std::size_t>(f)];
         if (open.current != open.highlight) {
             open.current = open.highlight;
-            drawItems(f);
+            if (lowestChanged < 0) {
+                lowestChanged = f;
+            }
         }
+    }
+    if (lowestChanged >= 0) {
+        redraw(lowestChanged);
     }
     choice_ = it.id;
     if (frame != 0) {

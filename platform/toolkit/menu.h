@@ -143,6 +143,10 @@ class Menu {
     Rect itemCells(int frame, int item) const;
     void drawItem(int frame, int item);
     void drawItems(int frame);
+    // Draws one item (or all, for -1) of an open frame that may lie under open submenus: they
+    // are put aside at once and drawn again over it, so that they stay whole and what they
+    // keep of the screen under them stays true.
+    void redraw(int frame, int item = -1);
     int showFrame(int frame);
     int openFrame(int frame);
     void closeTop();

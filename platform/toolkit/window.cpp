@@ -100,7 +100,7 @@ void Window::drawFrame() {
     }
 }
 
-int Window::draw() {
+int Window::draw(Motion motion) {
     if (!record_.valid()) {
         return status::kNoMemory;
     }
@@ -118,7 +118,7 @@ int Window::draw() {
     screen.save(cover, buffer.address());
     saved_ = std::move(buffer);
     savedRect_ = cover;
-    const int steps = animationSteps();
+    const int steps = motion == Motion::Animated ? animationSteps() : 1;
     for (int step = 1; step < steps; ++step) {
         drawBox(stepRect(step, steps));
         toolkit_.delay(style_.animationStep);
@@ -127,13 +127,13 @@ int Window::draw() {
     return status::kOk;
 }
 
-void Window::erase() {
+void Window::erase(Motion motion) {
     if (!shown()) {
         return;
     }
     Screen& screen = toolkit_.screen();
     Mouse::Hidden hidden(&toolkit_.mouse());
-    const int steps = animationSteps();
+    const int steps = motion == Motion::Animated ? animationSteps() : 1;
     for (int step = steps - 1; step >= 1; --step) {
         screen.restore(savedRect_, saved_.address());
         drawBox(stepRect(step, steps));

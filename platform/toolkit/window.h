@@ -40,11 +40,14 @@ class Window {
     void setTitle(TitlePlace place, std::string text, Attr attr);
     void setTextAttr(Attr attr) { style_.colours.text = attr; }
 
+    // Opening and closing show the animation of the style, or none when a window is only put
+    // aside for a moment (to draw what lies under it).
+    enum class Motion { Animated, AtOnce };
     // Saves what is under the window and draws the frame and a blank item area. Returns
     // status::kNoMemory, and draws nothing, when the heap has no room for the saved cells.
-    int draw();
+    int draw(Motion motion = Motion::Animated);
     // Puts back what was under the window.
-    void erase();
+    void erase(Motion motion = Motion::Animated);
     bool shown() const { return saved_.valid(); }
 
     const Rect& area() const { return area_; }

@@ -99,7 +99,7 @@ void beep(Kernel& k, const Cpu& cpu) {
     cpu.write(1, k.at(ks::kBell), 1);
 }
 
-// Steps 8 to 16 of RunPopUp: the pop-up procedure runs on its own stack with the program's DOS
+// The pop-up procedure runs on its own stack with the program's DOS
 // context, then everything goes back and SwapOut runs on the kernel stack.
 void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
     Machine& m = k.machine();

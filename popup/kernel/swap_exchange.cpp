@@ -1,7 +1,6 @@
 #include "popup/kernel/swap_exchange.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/bios/data_area.h"
 #include "platform/dos/layout.h"
@@ -18,22 +17,6 @@ constexpr std::uint16_t kDiskChunk = 32768;
 constexpr std::uint16_t kBufferChunk = 2048;
 constexpr std::uint8_t kLastBlock = 0x5A;
 constexpr std::uint8_t kMiddleBlock = 0x4D;
-
-// Exchanges `count` bytes between two places in memory.
-void exchangeBytes(Memory& memory, Linear a, Linear b, std::uint32_t count) {
-    std::vector<std::uint8_t> first(count);
-    std::vector<std::uint8_t> second(count);
-    memory.read(a, first);
-    memory.read(b, second);
-    memory.write(a, second);
-    memory.write(b, first);
-}
-
-void copyBytes(Memory& memory, Linear from, Linear to, std::uint32_t count) {
-    std::vector<std::uint8_t> bytes(count);
-    memory.read(from, bytes);
-    memory.write(to, bytes);
-}
 
 // The region's chunk `paragraphs` paragraphs in: the segment advances, the offset stays.
 FarPtr regionChunk(const Kernel& k, std::uint32_t paragraphs) {
@@ -80,7 +63,7 @@ void emsExchange(Kernel& k, const Cpu& cpu) {
             FatalSwapStop(k, cpu);
         }
         const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
-        exchangeBytes(k.memory(), k.regionLinear() + Linear{page} * kEmsPageBytes, frame, n);
+        k.memory().exchange(k.regionLinear() + Linear{page} * kEmsPageBytes, frame, n);
         left -= n;
         d.set(kd::bytesLeft, left);
     }
@@ -217,8 +200,7 @@ void restoreSerialPorts(Kernel& k) {
 
 // The vector table and SavedVectorTable change places, with interrupts disabled throughout.
 void exchangeVectorTables(Kernel& k) {
-    exchangeBytes(k.memory(), 0, k.at(kd::SavedVectorTable.offset).linear(),
-                  kd::SavedVectorTable.length);
+    k.memory().exchange(0, k.at(kd::SavedVectorTable.offset).linear(), kd::SavedVectorTable.length);
 }
 
 // Ctrl-Break and Ctrl-C do nothing and a critical error fails the DOS call.
@@ -470,7 +452,7 @@ void SingleFileExchange(Machine& machine, Registers& r) {
         if (!cpu.seek(handle, std::uint32_t{position} * 16).ok || !cpu.write(handle, chunk, n).ok) {
             FatalSwapStop(k, cpu);
         }
-        copyBytes(k.memory(), buffer.linear(), chunk.linear(), n);
+        k.memory().copy(buffer.linear(), chunk.linear(), n);
         work.set(ks::singleFilePosition, static_cast<std::uint16_t>(position + kBufferChunk / 16));
         if (n < kBufferChunk) {
             break;
@@ -492,7 +474,7 @@ void SingleBlockXmsExchange(Machine& machine, Registers& r) {
         const std::uint32_t n = std::min<std::uint32_t>(kBufferChunk, left);
         const std::uint32_t even = (n + 1) & ~1u;
         const FarPtr chunk = regionChunk(k, offset / 16);
-        copyBytes(k.memory(), chunk.linear(), buffer.linear(), even);
+        k.memory().copy(chunk.linear(), buffer.linear(), even);
         if (!xmsMove(k, cpu, even, handle, offset, 0, XmsAddress(chunk)) ||
             !xmsMove(k, cpu, even, 0, XmsAddress(buffer), handle, offset)) {
             FatalSwapStop(k, cpu);

@@ -159,6 +159,50 @@ TEST(ScreenPng, GraphicsScreensOfEachKindDecodeToTheirColours) {
     }
 }
 
+// The terminal keeps one image and reads the screen into it at every wake: what it holds must
+// always be what a fresh read gives, however little or much was written in between.
+TEST(ScreenImage, ReadingAgainFollowsEveryWrite) {
+    for (const std::uint8_t mode : {0x04, 0x0D, 0x12, 0x13}) {
+        SCOPED_TRACE(int{mode});
+        Pc pc;
+        Registers r;
+        r.ss = 0x2000;
+        r.sp = 0x1000;
+        r.ax = mode;
+        pc.machine().interrupt(0x10, r);
+        const std::uint16_t segment = mode == 0x04 ? 0xB800 : 0xA000;
+        const auto put = [&](std::uint16_t offset, std::uint8_t value, std::uint8_t planes) {
+            pc.machine().ports().out16(0x3C4, static_cast<std::uint16_t>(planes << 8 | 0x02));
+            pc.machine().memory().write8(FarPtr{segment, offset}, value);
+        };
+        IndexedImage kept;
+        const auto expectFresh = [&](const char* after) {
+            SCOPED_TRACE(after);
+            ASSERT_TRUE(readGraphics(pc.bios().graphicsScreen(), kept));
+            IndexedImage fresh;
+            ASSERT_TRUE(readGraphics(pc.bios().graphicsScreen(), fresh));
+            EXPECT_EQ(kept, fresh);
+        };
+        expectFresh("the first read");
+        expectFresh("nothing written");
+        put(0, 0xFF, 0x0F);
+        expectFresh("the first byte");
+        put(0x7FFF, 0x81, 0x05);
+        expectFresh("a byte in the middle");
+        for (std::uint16_t i = 0; i < 3000; ++i) {
+            put(static_cast<std::uint16_t>(i * 13 + 7), static_cast<std::uint8_t>(i * 37),
+                static_cast<std::uint8_t>(1 + i % 15));
+        }
+        expectFresh("scattered bytes");
+        put(0xFFFF, 0xAA, 0x0F);
+        expectFresh("the last byte");
+        // The same mode again clears the picture.
+        r.ax = mode;
+        pc.machine().interrupt(0x10, r);
+        expectFresh("a mode set");
+    }
+}
+
 TEST(ScreenPng, WrittenToAFileAndReadBack) {
     const auto path = std::filesystem::temp_directory_path() / "cv-screen-test.png";
     ASSERT_TRUE(writePng(path, drawText(sampleText())));

@@ -394,6 +394,26 @@ TEST_F(SaveAsTest, IntoAnotherDirectory) {
     shell_.quit();
 }
 
+TEST_F(SaveAsTest, ARobotOpenedFromAnotherDirectoryIsRenamedWhereItIs) {
+    std::filesystem::create_directory(shell_.pc.driveC() / "SUB");
+    shell_.pc.writeFile("SUB/A.CV", "first");
+    shell_.start();
+    shell_.pc.type("fosub\\a\r");
+    ASSERT_TRUE(editorOpen());
+    shell_.pc.type("1");
+    shell_.pc.press(Key::F2);
+    shell_.pc.type("2");
+    shell_.pc.press(Key::Escape);
+    ASSERT_EQ(file("SUB/A.BAK"), "1first");
+    shell_.pc.type("fsb\r");
+    EXPECT_EQ(file("SUB/B.CV"), "12first");
+    EXPECT_EQ(file("SUB/A.CV"), "1first") << "the save before, back under the old name";
+    EXPECT_FALSE(shell_.pc.fileExists("SUB/A.BAK"));
+    EXPECT_FALSE(shell_.pc.fileExists("B.CV")) << "nothing moved to the current directory";
+    EXPECT_FALSE(fileCommandsEnabled());
+    shell_.quit();
+}
+
 TEST_F(SaveAsTest, NothingHappensForTheSameNameACancelOrATakenName) {
     shell_.pc.writeFile("SCOUT.CV", "another robot");
     openAndSaveTwice();

@@ -274,6 +274,65 @@ TEST_F(ShellTest, OptionChoicesMoveTheCheckMarkAndCloseKeepsItOnTheValue) {
     quit();
 }
 
+// A choice that makes an item current in a frame below other open frames redraws that frame,
+// and the frames above it stay whole: the screen is the one that opening the same frames afresh
+// shows, before and after the top one is closed.
+TEST_F(ShellTest, ChoicesDeepInTheMenuLeaveTheFramesAboveWhole) {
+    start();
+    struct Case {
+        const char* name;
+        const char* choice;      // typed on the bar
+        std::string_view reopen; // typed on the bar to open the frames left open again
+    };
+    const Case cases[] = {
+        {"Tournament, Battle Options, Speed, 3", "tos3", "to"},
+        {"Edit, Edit Configuration, Radar, 5 points", "ec\r5", "ec"},
+        {"Tournament, Battle Options, Match Play, YES, 10 battles", "tomm\rb", "tom"},
+    };
+    const auto screen = [this] {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) {
+            std::string cells;
+            for (int col = 1; col <= 80; ++col) {
+                cells += static_cast<char>(character(row, col));
+                cells += static_cast<char>(attr(row, col));
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    };
+    const auto expectSame = [](const std::vector<std::string>& got,
+                               const std::vector<std::string>& want) {
+        for (std::size_t row = 0; row < want.size(); ++row) {
+            EXPECT_EQ(got[row], want[row]) << "row " << row + 1;
+        }
+    };
+    const auto close = [this](std::size_t frames) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            pc_.press(Key::Escape);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc_.type(c.choice);
+        const auto chosen = screen();
+        close(1);
+        const auto topClosed = screen();
+        close(c.reopen.size() - 1);
+
+        pc_.type(std::string(c.reopen));
+        expectSame(chosen, screen());
+        close(c.reopen.size());
+        pc_.type(std::string(c.reopen.substr(0, c.reopen.size() - 1)));
+        {
+            SCOPED_TRACE("the top frame closed");
+            expectSame(topClosed, screen());
+        }
+        close(c.reopen.size() - 1);
+    }
+    quit();
+}
+
 TEST_F(ShellTest, EscapeOnTheBarQuitsOnlyWithQuitHighlighted) {
     start();
     pc_.press(Key::Escape);
