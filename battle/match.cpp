@@ -183,8 +183,10 @@ std::string FormatTable(const MatchResult& result) {
 
 std::string FormatJson(const MatchResult& result) {
     std::string faults = "[";
-    for (std::size_t i = 0; i < result.faults.size(); ++i)
-        faults += (i ? "," : "") + JsonString(result.faults[i]);
+    for (std::size_t i = 0; i < result.faults.size(); ++i) {
+        faults += i ? "," : "";
+        faults += JsonString(result.faults[i]);
+    }
     return Printf("{\"seed\":%llu,\"battles\":%d,\"cycles\":%ld,\"robots\":",
                   static_cast<unsigned long long>(result.seed), result.battles, result.cycles) +
            TallyJson(result.robots) + ",\"faults\":" + faults + "]}\n";
@@ -199,7 +201,8 @@ std::string FormatRoundRobin(const RoundRobinResult& result, const MatchSettings
     const int battlesEach =
         settings.battles *
         static_cast<int>(result.totals.size() > 1 ? result.totals.size() - 1 : 0);
-    out += "\n" + TallyRows(result.totals, battlesEach);
+    out += "\n";
+    out += TallyRows(result.totals, battlesEach);
     out += Printf("%zu pairs, %d battles a pair; damage and survival per battle\nSeed %llu\n",
                   result.pairs.size(), settings.battles,
                   static_cast<unsigned long long>(settings.seed));
@@ -209,8 +212,10 @@ std::string FormatRoundRobin(const RoundRobinResult& result, const MatchSettings
 std::string FormatRoundRobinJson(const RoundRobinResult& result, const MatchSettings& settings) {
     std::string out = Printf("{\"seed\":%llu,\"battlesPerPair\":%d,\"pairs\":[",
                              static_cast<unsigned long long>(settings.seed), settings.battles);
-    for (std::size_t i = 0; i < result.pairs.size(); ++i)
-        out += (i ? "," : "") + TallyJson(result.pairs[i].robots);
+    for (std::size_t i = 0; i < result.pairs.size(); ++i) {
+        out += i ? "," : "";
+        out += TallyJson(result.pairs[i].robots);
+    }
     return out + "],\"totals\":" + TallyJson(result.totals) + "}\n";
 }
 
