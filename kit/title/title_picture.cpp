@@ -21,7 +21,6 @@ using platform::host::IndexedImage;
 namespace colour {
 constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kNavy = 1;
-constexpr std::uint8_t kBlue = 2;
 constexpr std::uint8_t kPlum = 3;
 constexpr std::uint8_t kViolet = 4;
 constexpr std::uint8_t kMagenta = 5;
