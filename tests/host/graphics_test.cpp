@@ -71,6 +71,15 @@ TEST(Font, GlyphsAreDistinctAndLinesJoin) {
     EXPECT_EQ(glyph(0xB3)[0], glyph(0xD5)[15]) << "single verticals meet";
 }
 
+// Sets a video mode through the BIOS, as a program does.
+void setMode(Pc& pc, std::uint8_t mode) {
+    Registers r;
+    r.ss = 0x2000;
+    r.sp = 0x1000;
+    r.ax = mode;
+    pc.machine().interrupt(0x10, r);
+}
+
 TextImage sampleText() {
     TextImage text;
     text.columns = 4;
@@ -130,11 +139,7 @@ TEST(ScreenPng, GraphicsScreensOfEachKindDecodeToTheirColours) {
     for (const std::uint8_t mode : {0x04, 0x12, 0x13}) {
         SCOPED_TRACE(int{mode});
         Pc pc;
-        Registers r;
-        r.ss = 0x2000;
-        r.sp = 0x1000;
-        r.ax = mode;
-        pc.machine().interrupt(0x10, r);
+        setMode(pc, mode);
         // Some pixels in every mode's own way: bytes at the start of its video memory.
         for (std::uint16_t i = 0; i < 200; ++i) {
             const FarPtr at{mode == 0x04 ? std::uint16_t{0xB800} : std::uint16_t{0xA000}, i};
@@ -165,11 +170,7 @@ TEST(ScreenImage, ReadingAgainFollowsEveryWrite) {
     for (const std::uint8_t mode : {0x04, 0x0D, 0x12, 0x13}) {
         SCOPED_TRACE(int{mode});
         Pc pc;
-        Registers r;
-        r.ss = 0x2000;
-        r.sp = 0x1000;
-        r.ax = mode;
-        pc.machine().interrupt(0x10, r);
+        setMode(pc, mode);
         const std::uint16_t segment = mode == 0x04 ? 0xB800 : 0xA000;
         const auto put = [&](std::uint16_t offset, std::uint8_t value, std::uint8_t planes) {
             pc.machine().ports().out16(0x3C4, static_cast<std::uint16_t>(planes << 8 | 0x02));
@@ -197,8 +198,7 @@ TEST(ScreenImage, ReadingAgainFollowsEveryWrite) {
         put(0xFFFF, 0xAA, 0x0F);
         expectFresh("the last byte");
         // The same mode again clears the picture.
-        r.ax = mode;
-        pc.machine().interrupt(0x10, r);
+        setMode(pc, mode);
         expectFresh("a mode set");
     }
 }
