@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/command/dos_calls.h"
 #include "tests/command/command_support.h"
