@@ -9,6 +9,14 @@ namespace {
 constexpr std::uint16_t kNameBytes = 0x80;
 constexpr std::uint8_t kLineBytes = 128;
 
+// EXEC's parameter block (function 4Bh, AL = 0).
+namespace exec_block {
+constexpr std::uint16_t kEnvironment = 0x00; // segment; 0: the parent's environment
+constexpr std::uint16_t kTail = 0x02;        // far pointer to the command tail
+constexpr std::uint16_t kFcb1 = 0x06;        // far pointers to the two file control blocks
+constexpr std::uint16_t kFcb2 = 0x0A;
+} // namespace exec_block
+
 Result outcome(const Registers& r) {
     return r.carry() ? Result{0, r.ax} : Result{r.ax, 0};
 }
@@ -284,10 +292,10 @@ Result DosCalls::exec(std::string_view program, std::string_view tail) {
         cursor = FarPtr{r.ds, r.si};
     }
     const FarPtr block = at(kExecBlock);
-    m.write16(block, 0); // the command processor's own environment
-    m.writeFar(block + 2, at(kTail));
-    m.writeFar(block + 6, at(kFcb1));
-    m.writeFar(block + 10, at(kFcb2));
+    m.write16(block + exec_block::kEnvironment, 0); // the command processor's own environment
+    m.writeFar(block + exec_block::kTail, at(kTail));
+    m.writeFar(block + exec_block::kFcb1, at(kFcb1));
+    m.writeFar(block + exec_block::kFcb2, at(kFcb2));
     return outcome(call(0x4B00, [&](Registers& r) {
         r.ds = name.segment;
         r.dx = name.offset;
