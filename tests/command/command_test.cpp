@@ -215,6 +215,21 @@ TEST_F(CommandTest, ProgramsAreFoundInTheOrderComExeBatAlongPath) {
                            "four.bat in bin\nBad command or file name\n");
 }
 
+// The first file of a name is the one run, as DOS would: a data file with a program's
+// extension stops the search, and a registered program is found in the directory looked at.
+TEST_F(CommandTest, TheFirstFileOfANameIsTheProgramEvenWhenItIsNone) {
+    pc.writeFile("DATA.COM", "not a program");
+    pc.install("DATA.EXE", [](dos::Process& p) {
+        print(p, "data.exe\r\n");
+        return 0;
+    });
+    std::filesystem::create_directories(pc.driveC() / "EMPTY");
+    EXPECT_EQ(runC("DATA"), "Bad command or file name\n");
+    EXPECT_EQ(runC("DATA.EXE"), "data.exe\n");
+    EXPECT_EQ(runC("EMPTY\\DATA"), "data.exe\n") << "in any directory that exists";
+    EXPECT_EQ(runC("NOSUCH\\DATA"), "Bad command or file name\n");
+}
+
 TEST_F(CommandTest, RedirectionAndPipes) {
     pc.install("UPPER.EXE", [](dos::Process& p) {
         DosCalls dos(p);
