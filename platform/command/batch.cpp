@@ -22,17 +22,17 @@ struct LineRead {
 
 LineRead readLineAt(DosCalls& dos, std::uint16_t file, std::uint32_t position) {
     LineRead line;
-    if (!dos.seek(file, 0, static_cast<std::int32_t>(position), nullptr)) {
+    if (!dos.seek(file, Origin::Start, static_cast<std::int32_t>(position))) {
         line.end = true;
         return line;
     }
     while (!line.newline && !line.end) {
         const auto data = dos.read(file, 128);
-        if (!data || data->empty()) {
+        if (!data || data.value.empty()) {
             line.end = true;
             break;
         }
-        for (const char c : *data) {
+        for (const char c : data.value) {
             if (c == kEndOfFile) {
                 line.end = true;
                 break;
@@ -69,7 +69,8 @@ std::string batchLabel(std::string_view text) {
 void Batches::start(const std::string& path, const std::string& word, std::string_view tail,
                     bool call) {
     // The full name: the batch file is found again after a CD.
-    Batch batch{dos_.trueName(path).value_or(path), 0, {word}};
+    const auto full = dos_.trueName(path);
+    Batch batch{full ? full.value : path, 0, {word}};
     for (auto& p : parameters(tail)) {
         batch.arguments.push_back(std::move(p));
     }
@@ -105,7 +106,7 @@ void Batches::shift() {
 std::optional<std::string> Batches::nextLine() {
     Batch& batch = stack_.back();
     // The file is opened again for every line, so a batch file may change while it runs.
-    const Result file = dos_.open(batch.path, 0);
+    const Result<> file = dos_.open(batch.path, 0);
     if (!file) {
         output_.error("Batch file missing");
         endAll();
@@ -157,17 +158,17 @@ std::string Batches::substitute(std::string_view line, const Batch& batch) const
 }
 
 std::optional<std::string> Batches::wholeText() {
-    const Result file = dos_.open(stack_.back().path, 0);
+    const Result<> file = dos_.open(stack_.back().path, 0);
     if (!file) {
         return std::nullopt;
     }
     std::string text;
     while (true) {
-        const auto data = dos_.read(file.value, DosCalls::kBufferSize);
-        if (!data || data->empty()) {
+        const auto data = dos_.read(file.value, DosCalls::kTransferBytes);
+        if (!data || data.value.empty()) {
             break;
         }
-        text += *data;
+        text += data.value;
     }
     dos_.close(file.value);
     return text.substr(0, text.find(kEndOfFile));

@@ -50,7 +50,7 @@ void InternalCommands::cmdIf(std::string_view arguments) {
             return;
         }
         const std::string n(name);
-        condition = hasWildcards(n) ? !parts_.dos.find(n, 0, nullptr).empty()
+        condition = hasWildcards(n) ? !parts_.dos.find(n, 0).value.empty()
                                     : isFile(parts_.dos, n) || isDevice(parts_.dos, n);
         command = after;
     } else {

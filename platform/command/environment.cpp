@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/command/text.h"
+#include "platform/dos/layout.h"
 
 namespace platform::command {
 
@@ -32,7 +33,9 @@ void Environment::setUp(std::uint16_t bytes) {
         std::min<std::size_t>(std::max<std::size_t>(bytes, used + kSlack), kMaximumBytes);
     const auto paragraphs =
         static_cast<std::uint16_t>(paragraphsFor(static_cast<std::uint32_t>(wanted)));
-    const Registers block = dos_.call(0x4800, [&](Registers& r) { r.bx = paragraphs; });
+    Registers allocate = dos_.request(0x4800);
+    allocate.bx = paragraphs;
+    const Registers block = dos_.call(allocate);
     if (block.carry()) {
         segment_ = inherited;
         capacity_ = static_cast<std::uint16_t>(used);
@@ -43,7 +46,7 @@ void Environment::setUp(std::uint16_t bytes) {
     psp.setEnvironment(segment_);
     write();
     if (inherited != 0) {
-        dos_.call(0x4900, [&](Registers& r) { r.es = inherited; });
+        dos_.freeBlock(inherited);
     }
 }
 

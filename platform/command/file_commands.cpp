@@ -94,7 +94,7 @@ void takeSwitches(std::string_view arguments, std::vector<std::string>& words,
 }
 
 bool isDeviceHandle(DosCalls& dos, std::uint16_t h) {
-    const Result info = dos.deviceInformation(h);
+    const Result<> info = dos.deviceInformation(h);
     return info && (info.value & device_bits::kDevice) != 0;
 }
 
@@ -159,7 +159,7 @@ class Listing {
         line("");
     }
 
-    void entry(const Found& e) {
+    void entry(const DirectoryEntry& e) {
         const bool isDirectory = (e.attributes & dos::attribute::kDirectory) != 0;
         ++files_;
         bytes_ += isDirectory ? 0 : e.size;
@@ -187,7 +187,7 @@ class Listing {
         }
     }
 
-    void summary(std::optional<std::uint64_t> freeBytes) {
+    void summary(std::uint64_t freeBytes) {
         if (!row_.empty()) {
             line(trimRight(row_));
         }
@@ -196,7 +196,7 @@ class Listing {
                       static_cast<unsigned long long>(bytes_));
         line(text);
         std::snprintf(text, sizeof text, "%28llu bytes free",
-                      static_cast<unsigned long long>(freeBytes.value_or(0)));
+                      static_cast<unsigned long long>(freeBytes));
         line(text);
     }
 
@@ -231,21 +231,21 @@ void InternalCommands::cmdDir(std::string_view arguments) {
         parts_.output.error("Invalid drive");
         return;
     }
-    const char drive = (*shown)[0];
-    Result outcome;
-    auto entries = parts_.dos.find(target, style.attributes, &outcome);
-    if (outcome.error == code(dos::DosError::InvalidDrive)) {
+    const char drive = shown.value[0];
+    auto [entries, error] = parts_.dos.find(target, style.attributes);
+    if (error == dos::DosError::InvalidDrive) {
         parts_.output.error("Invalid drive");
         return;
     }
     if (parts_.output.commandAborted()) {
         return; // the user chose Abort when the drive was not ready
     }
-    std::erase_if(
-        entries, [](const Found& f) { return (f.attributes & dos::attribute::kVolumeLabel) != 0; });
+    std::erase_if(entries, [](const DirectoryEntry& f) {
+        return (f.attributes & dos::attribute::kVolumeLabel) != 0;
+    });
     Listing listing(parts_.output, style);
     if (!style.bare) {
-        listing.heading(drive, *shown);
+        listing.heading(drive, shown.value);
     }
     if (entries.empty()) {
         parts_.output.error("File not found");
@@ -255,7 +255,7 @@ void InternalCommands::cmdDir(std::string_view arguments) {
         listing.entry(e);
     }
     if (!style.bare) {
-        listing.summary(parts_.dos.freeBytes(static_cast<std::uint8_t>(drive - 'A' + 1)));
+        listing.summary(parts_.dos.freeBytes(static_cast<std::uint8_t>(drive - 'A' + 1)).value);
     }
 }
 
@@ -299,7 +299,7 @@ void InternalCommands::cmdRen(std::string_view arguments) {
         return;
     }
     const std::string directory = directoryPart(words[0]);
-    const auto files = parts_.dos.find(words[0], 0, nullptr);
+    const auto files = parts_.dos.find(words[0], 0).value;
     if (files.empty()) {
         parts_.output.error("Duplicate file name or file not found");
         return;
@@ -375,7 +375,7 @@ void InternalCommands::cmdCopy(std::string_view arguments) {
         }
         const auto fromName = parts_.dos.trueName(from);
         const auto toName = parts_.dos.trueName(to);
-        if (fromName && toName && *fromName == *toName) {
+        if (fromName && toName && fromName.value == toName.value) {
             if (join && i == 0) {
                 continue; // "COPY A+B A": what is joined starts with A as it is
             }
@@ -394,15 +394,15 @@ void InternalCommands::cmdCopy(std::string_view arguments) {
 
 bool InternalCommands::copyFile(const std::string& from, const std::string& to, bool append) {
     DosCalls& dos = parts_.dos;
-    const Result source = dos.open(from, 0);
+    const Result<> source = dos.open(from, 0);
     if (!source) {
         parts_.output.error("File not found - " + from);
         return false;
     }
     const bool fromDevice = isDeviceHandle(dos, source.value);
-    Result target = append ? dos.open(to, 1) : dos.create(to);
+    Result<> target = append ? dos.open(to, 1) : dos.create(to);
     if (append && target) {
-        dos.seek(target.value, 2, 0, nullptr);
+        dos.seek(target.value, Origin::End, 0);
     } else if (append) {
         target = dos.create(to);
     }
@@ -412,10 +412,10 @@ bool InternalCommands::copyFile(const std::string& from, const std::string& to, 
         return false;
     }
     const bool ok = copyData(source.value, target.value, fromDevice);
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-    if (ok && !append && !fromDevice && dos.fileTime(source.value, &time, &date)) {
-        dos.setFileTime(target.value, time, date);
+    if (ok && !append && !fromDevice) {
+        if (const auto stamp = dos.fileTime(source.value)) {
+            dos.setFileTime(target.value, stamp.value);
+        }
     }
     dos.close(source.value);
     dos.close(target.value);
@@ -428,23 +428,21 @@ bool InternalCommands::copyFile(const std::string& from, const std::string& to, 
 bool InternalCommands::copyData(std::uint16_t source, std::uint16_t target, bool fromDevice) {
     DosCalls& dos = parts_.dos;
     while (true) {
-        auto data = dos.read(source, DosCalls::kBufferSize);
-        if (!data || data->empty()) {
+        auto [data, error] = dos.read(source, DosCalls::kTransferBytes);
+        if (error != dos::DosError::None || data.empty()) {
             return true;
         }
         bool end = false;
         if (fromDevice) {
-            if (const std::size_t z = data->find(kEndOfFile); z != std::string::npos) {
-                data->resize(z);
+            if (const std::size_t z = data.find(kEndOfFile); z != std::string::npos) {
+                data.resize(z);
                 end = true;
             }
         }
-        std::uint32_t before = 0;
-        std::uint32_t after = 0;
-        dos.seek(target, 1, 0, &before);
-        dos.write(target, *data);
-        dos.seek(target, 1, 0, &after);
-        if (!isDeviceHandle(dos, target) && after - before < data->size()) {
+        const std::uint32_t before = dos.seek(target, Origin::Current, 0).value;
+        dos.write(target, data);
+        const std::uint32_t after = dos.seek(target, Origin::Current, 0).value;
+        if (!isDeviceHandle(dos, target) && after - before < data.size()) {
             parts_.output.error("Insufficient disk space");
             return false;
         }
@@ -463,18 +461,18 @@ void InternalCommands::cmdType(std::string_view arguments) {
         parts_.output.error("Invalid filename or file not found");
         return;
     }
-    const Result file = parts_.dos.open(words.front(), 0);
+    const Result<> file = parts_.dos.open(words.front(), 0);
     if (!file) {
         parts_.output.error("File not found - " + words.front());
         return;
     }
     while (true) {
-        auto data = parts_.dos.read(file.value, DosCalls::kBufferSize);
-        if (!data || data->empty()) {
+        const auto data = parts_.dos.read(file.value, DosCalls::kTransferBytes);
+        if (!data || data.value.empty()) {
             break;
         }
-        const std::size_t z = data->find(kEndOfFile);
-        parts_.output.print(std::string_view(*data).substr(0, z));
+        const std::size_t z = data.value.find(kEndOfFile);
+        parts_.output.print(std::string_view(data.value).substr(0, z));
         if (z != std::string::npos) {
             break;
         }

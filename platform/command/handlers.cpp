@@ -8,6 +8,7 @@
 #include "platform/command/device_bits.h"
 #include "platform/command/processor.h"
 #include "platform/command/text.h"
+#include "platform/dos/layout.h"
 
 namespace platform::command {
 
@@ -102,18 +103,12 @@ void CommandProcessor::installHandlers() {
         Return::Iret, 0, dos_.psp());
     m.placeStub(dos_.at(kBreakStub), breakRoutine);
     m.placeStub(dos_.at(kCriticalErrorStub), errorRoutine);
-    for (const auto& [vector, offset] :
-         {std::pair{0x23, kBreakStub}, std::pair{0x24, kCriticalErrorStub}}) {
-        const std::uint16_t stubOffset = offset;
-        dos_.call(static_cast<std::uint16_t>(0x2500 | vector), [&](Registers& r) {
-            r.ds = dos_.at(stubOffset).segment;
-            r.dx = stubOffset;
-        });
-    }
+    dos_.setVector(0x23, dos_.at(kBreakStub));
+    dos_.setVector(0x24, dos_.at(kCriticalErrorStub));
 }
 
 void CommandProcessor::breakHandler(Registers& r) {
-    if (dos_.call(0x5100).bx == dos_.psp()) {
+    if (dos_.currentPsp() == dos_.psp()) {
         throw Interrupted{};
     }
     // A program started from here: it ends, as DOS ends programs on Ctrl-C; a batch file asks.
@@ -128,7 +123,9 @@ void CommandProcessor::criticalErrorHandler(Registers& r) {
     // Only the console functions may be used here: character by character through 02h.
     auto say = [&](std::string_view s) {
         for (const char c : s) {
-            dos_.call(0x0200, [&](Registers& x) { x.setDl(static_cast<std::uint8_t>(c)); });
+            Registers r = dos_.request(0x0200);
+            r.setDl(static_cast<std::uint8_t>(c));
+            dos_.call(r);
         }
     };
     say("\r\n" + criticalErrorText(dos_.memory(), r) + "\r\n");
@@ -140,7 +137,7 @@ void CommandProcessor::criticalErrorHandler(Registers& r) {
         say(answer == critical::kNoAnswer ? std::string("\r\n") : std::string(1, key) + "\r\n");
     }
     // Abort would end the command processor itself: it ends the command instead.
-    if (answer == critical::kAbort && dos_.call(0x5100).bx == dos_.psp()) {
+    if (answer == critical::kAbort && dos_.currentPsp() == dos_.psp()) {
         output_.abortCommand();
         answer = critical::kFail;
     }
@@ -168,7 +165,7 @@ void CommandProcessor::askTerminateBatch() {
 }
 
 bool CommandProcessor::standardInputIsConsole() {
-    const Result info = dos_.deviceInformation(handle::kInput);
+    const Result<> info = dos_.deviceInformation(handle::kInput);
     return !info || device_bits::leadsTo(info.value, device_bits::kConsoleIn);
 }
 
@@ -176,7 +173,9 @@ bool CommandProcessor::standardInputEnded() {
     if (standardInputIsConsole()) {
         return false;
     }
-    const Registers status = dos_.call(0x4406, [](Registers& r) { r.bx = handle::kInput; });
+    Registers request = dos_.request(0x4406);
+    request.bx = handle::kInput;
+    const Registers status = dos_.call(request);
     return !status.carry() && status.al() == 0x00;
 }
 
@@ -185,10 +184,10 @@ std::uint8_t CommandProcessor::consoleKey() {
     if (standardInputIsConsole()) {
         return key();
     }
-    const Result console = dos_.open("CON", 0);
-    const Result saved = dos_.duplicate(handle::kInput);
+    const Result<> console = dos_.open("CON", 0);
+    const Result<> saved = dos_.duplicate(handle::kInput);
     if (!console || !saved) {
-        for (const Result& r : {console, saved}) {
+        for (const Result<>& r : {console, saved}) {
             if (r) {
                 dos_.close(r.value);
             }

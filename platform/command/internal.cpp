@@ -81,7 +81,9 @@ void InternalCommands::cmdBreak(std::string_view arguments) {
     if (trim(arguments).empty()) {
         parts_.output.printLine(parts_.dos.call(0x3300).dl() != 0 ? "BREAK is on" : "BREAK is off");
     } else if (isOn(arguments) || isOff(arguments)) {
-        parts_.dos.call(0x3301, [&](Registers& r) { r.setDl(isOn(arguments) ? 1 : 0); });
+        Registers r = parts_.dos.request(0x3301);
+        r.setDl(isOn(arguments) ? 1 : 0);
+        parts_.dos.call(r);
     } else {
         parts_.output.error("Must specify ON or OFF");
     }
@@ -112,34 +114,28 @@ void InternalCommands::cmdCls(std::string_view) {
     if (!info || !device_bits::leadsTo(info.value, device_bits::kConsoleOut)) {
         return; // output goes to a file: nothing to clear
     }
-    Machine& m = parts_.dos.machine();
-    auto video = [&](std::uint16_t ax, const std::function<void(Registers&)>& set = {}) {
-        Registers r = m.registers();
-        r.ax = ax;
-        if (set) {
-            set(r);
-        }
-        m.interrupt(0x10, r);
-        return r;
-    };
-    const Registers state = video(0x0F00);
+    constexpr std::uint8_t kVideo = 0x10;
+    const DosCalls& dos = parts_.dos;
+    const Registers state = dos.interrupt(kVideo, 0x0F00);
     const std::uint8_t page = state.bh();
     const std::uint8_t columns = state.ah();
-    std::uint8_t lastRow = bios::BiosDataReader(m.memory()).get(bios::bda::rowsMinusOne);
+    std::uint8_t lastRow = bios::BiosDataReader(dos.memory()).get(bios::bda::rowsMinusOne);
     if (lastRow == 0) {
         lastRow = 24;
     }
-    const std::uint8_t attribute = video(0x0800, [&](Registers& r) { r.setBh(page); }).ah();
-    video(0x0600, [&](Registers& r) {
-        r.setBh(attribute);
-        r.cx = 0;
-        r.setDh(lastRow);
-        r.setDl(static_cast<std::uint8_t>(columns - 1));
-    });
-    video(0x0200, [&](Registers& r) {
-        r.setBh(page);
-        r.dx = 0;
-    });
+    Registers r = dos.request(0x0800);
+    r.setBh(page);
+    const std::uint8_t attribute = dos.interrupt(kVideo, r).ah();
+    r = dos.request(0x0600);
+    r.setBh(attribute);
+    r.cx = 0;
+    r.setDh(lastRow);
+    r.setDl(static_cast<std::uint8_t>(columns - 1));
+    dos.interrupt(kVideo, r);
+    r = dos.request(0x0200);
+    r.setBh(page);
+    r.dx = 0;
+    dos.interrupt(kVideo, r);
 }
 
 void InternalCommands::setOrAsk(std::string_view arguments,
@@ -186,14 +182,11 @@ bool InternalCommands::setDate(std::string_view text) {
     if (year > 0xFFFF) {
         return false;
     }
-    return parts_.dos
-               .call(0x2B00,
-                     [&](Registers& r) {
-                         r.cx = static_cast<std::uint16_t>(year);
-                         r.setDh(static_cast<std::uint8_t>(std::min(month, 255u)));
-                         r.setDl(static_cast<std::uint8_t>(std::min(day, 255u)));
-                     })
-               .al() == 0;
+    Registers r = parts_.dos.request(0x2B00);
+    r.cx = static_cast<std::uint16_t>(year);
+    r.setDh(static_cast<std::uint8_t>(std::min(month, 255u)));
+    r.setDl(static_cast<std::uint8_t>(std::min(day, 255u)));
+    return parts_.dos.call(r).al() == 0;
 }
 
 void InternalCommands::cmdTime(std::string_view arguments) {
@@ -224,15 +217,12 @@ bool InternalCommands::setTime(std::string_view text) {
     } else if (am && hour == 12) {
         hour = 0;
     }
-    return parts_.dos
-               .call(0x2D00,
-                     [&](Registers& r) {
-                         r.setCh(static_cast<std::uint8_t>(std::min(hour, 255u)));
-                         r.setCl(static_cast<std::uint8_t>(std::min(minute, 255u)));
-                         r.setDh(static_cast<std::uint8_t>(std::min(second, 255u)));
-                         r.setDl(static_cast<std::uint8_t>(std::min(hundredths, 255u)));
-                     })
-               .al() == 0;
+    Registers r = parts_.dos.request(0x2D00);
+    r.setCh(static_cast<std::uint8_t>(std::min(hour, 255u)));
+    r.setCl(static_cast<std::uint8_t>(std::min(minute, 255u)));
+    r.setDh(static_cast<std::uint8_t>(std::min(second, 255u)));
+    r.setDl(static_cast<std::uint8_t>(std::min(hundredths, 255u)));
+    return parts_.dos.call(r).al() == 0;
 }
 
 void InternalCommands::cmdEcho(std::string_view arguments) {

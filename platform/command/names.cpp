@@ -24,7 +24,7 @@ bool isFileEntry(std::uint16_t attributes) {
 }
 
 bool isFile(DosCalls& dos, std::string_view name) {
-    const Result a = dos.attributes(name);
+    const Result<> a = dos.attributes(name);
     return a && isFileEntry(a.value);
 }
 
@@ -35,21 +35,21 @@ bool isDirectory(DosCalls& dos, const std::string& name) {
     if (!name.empty() && (name.back() == '\\' || name.back() == '/')) {
         return true;
     }
-    const Result a = dos.attributes(name);
+    const Result<> a = dos.attributes(name);
     if (a) {
         return (a.value & dos::attribute::kDirectory) != 0;
     }
     // A root has no attributes, and ".." or "." may lead to one.
     const auto canonical = dos.trueName(name);
-    return canonical && canonical->size() == 3 && canonical->ends_with(":\\");
+    return canonical && canonical.value.size() == 3 && canonical.value.ends_with(":\\");
 }
 
 bool isDevice(DosCalls& dos, const std::string& name) {
-    const Result opened = dos.open(name, 0);
+    const Result<> opened = dos.open(name, 0);
     if (!opened) {
         return false;
     }
-    const Result info = dos.deviceInformation(opened.value);
+    const Result<> info = dos.deviceInformation(opened.value);
     dos.close(opened.value);
     return info && (info.value & device_bits::kDevice) != 0;
 }
@@ -57,7 +57,7 @@ bool isDevice(DosCalls& dos, const std::string& name) {
 std::vector<std::string> namesMatching(DosCalls& dos, const std::string& pattern) {
     const std::string directory = directoryPart(pattern);
     std::vector<std::string> names;
-    for (const auto& f : dos.find(pattern, 0, nullptr)) {
+    for (const auto& f : dos.find(pattern, 0).value) {
         names.push_back(directory + f.name);
     }
     return names;

@@ -19,7 +19,7 @@ void Output::error(std::string_view message) {
         return;
     }
     dos_.write(handle::kError, std::string(message) + "\r\n");
-    const Result info = dos_.deviceInformation(handle::kError);
+    const Result<> info = dos_.deviceInformation(handle::kError);
     errorOnConsole_ =
         errorOnConsole_ || (info && device_bits::leadsTo(info.value, device_bits::kConsoleOut));
 }

@@ -7,6 +7,7 @@
 #include "platform/command/names.h"
 #include "platform/command/text.h"
 #include "platform/command/texts.h"
+#include "platform/dos/layout.h"
 
 namespace platform::command {
 
@@ -154,7 +155,7 @@ void CommandProcessor::runPromptLine() {
             phase_ = Phase::Ended;
             return;
         }
-        if (const Result console = dos_.open("CON", 2)) {
+        if (const Result<> console = dos_.open("CON", 2)) {
             dos_.forceDuplicate(console.value, handle::kInput);
             dos_.close(console.value);
         }
@@ -292,7 +293,7 @@ void CommandProcessor::executeCommand(std::string_view line, bool call) {
 
 void CommandProcessor::runProgram(const std::string& word, std::string_view tail, bool call) {
     for (const auto& candidate : programCandidates(word, environment_.searchPath())) {
-        const Result a = dos_.attributes(candidate);
+        const Result<> a = dos_.attributes(candidate);
         if (a && isFileEntry(a.value)) {
             if (isBatchFile(candidate)) {
                 batches_.start(candidate, word, tail, call);
@@ -303,7 +304,7 @@ void CommandProcessor::runProgram(const std::string& word, std::string_view tail
         }
         // A registered program is in every existing directory: EXEC finds it where no file is.
         const bool registrable = candidate.ends_with(".COM") || candidate.ends_with(".EXE");
-        if (registrable && (a || a.error == code(dos::DosError::FileNotFound)) &&
+        if (registrable && (a || a.error == dos::DosError::FileNotFound) &&
             execute(candidate, tail)) {
             return;
         }
@@ -317,23 +318,23 @@ void CommandProcessor::runProgram(const std::string& word, std::string_view tail
 }
 
 bool CommandProcessor::execute(const std::string& program, std::string_view tail) {
-    const Result r = dos_.exec(program, tail.substr(0, 126));
+    const Result<> r = dos_.exec(program, tail);
     if (r) {
         errorLevel_ = static_cast<std::uint8_t>(dos_.returnCode() & 0xFF);
         return true;
     }
     switch (r.error) {
-    case code(dos::DosError::FileNotFound):
-    case code(dos::DosError::PathNotFound):
+    case dos::DosError::FileNotFound:
+    case dos::DosError::PathNotFound:
         return false;
-    case code(dos::DosError::NotEnoughMemory):
-    case code(dos::DosError::ArenaTrashed):
+    case dos::DosError::NotEnoughMemory:
+    case dos::DosError::ArenaTrashed:
         output_.error("Program too big to fit in memory");
         break;
-    case code(dos::DosError::BadFormat):
+    case dos::DosError::BadFormat:
         output_.error("Error in EXE file");
         break;
-    case code(dos::DosError::AccessDenied):
+    case dos::DosError::AccessDenied:
         output_.error("Access denied");
         break;
     default:

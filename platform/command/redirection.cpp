@@ -48,15 +48,15 @@ std::optional<std::vector<std::string>> pipelineStages(std::string_view line) {
 
 bool Redirections::apply(const Redirect& redirect) {
     const std::uint16_t h = redirect.handle;
-    Result file = h == handle::kInput ? dos_.open(redirect.name, 0)
-                  : redirect.append   ? dos_.open(redirect.name, 1)
-                                      : dos_.create(redirect.name);
+    Result<> file = h == handle::kInput ? dos_.open(redirect.name, 0)
+                    : redirect.append   ? dos_.open(redirect.name, 1)
+                                        : dos_.create(redirect.name);
     if (h == handle::kInput && !file) {
         output_.error("File not found");
         return false;
     }
     if (redirect.append && file) {
-        dos_.seek(file.value, 2, 0, nullptr);
+        dos_.seek(file.value, Origin::End, 0);
     } else if (redirect.append) {
         file = dos_.create(redirect.name);
     }
@@ -64,7 +64,7 @@ bool Redirections::apply(const Redirect& redirect) {
         output_.error("File creation error");
         return false;
     }
-    const Result saved = dos_.duplicate(h);
+    const Result<> saved = dos_.duplicate(h);
     dos_.forceDuplicate(file.value, h);
     saved_.push_back({h, saved.value, file.value});
     return true;

@@ -65,8 +65,8 @@ std::string promptText(DosCalls& dos, std::string_view format) {
 std::string currentDirectoryText(DosCalls& dos, std::uint8_t drive) {
     const std::uint8_t number =
         drive == 0 ? static_cast<std::uint8_t>(dos.currentDrive() + 1) : drive;
-    const auto directory = dos.currentDirectory(number);
-    return std::string(1, static_cast<char>('A' + number - 1)) + ":\\" + directory.value_or("");
+    return std::string(1, static_cast<char>('A' + number - 1)) + ":\\" +
+           dos.currentDirectory(number).value;
 }
 
 std::string dateText(DosCalls& dos) {
