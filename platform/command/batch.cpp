@@ -20,7 +20,7 @@ struct LineRead {
     bool end = false; // the file's end, or an end-of-file character
 };
 
-LineRead readLineAt(DosCalls& dos, std::uint16_t file, std::uint32_t position) {
+LineRead readLineAt(const Client& dos, std::uint16_t file, std::uint32_t position) {
     LineRead line;
     if (!dos.seek(file, Origin::Start, static_cast<std::int32_t>(position))) {
         line.end = true;
@@ -164,7 +164,7 @@ std::optional<std::string> Batches::wholeText() {
     }
     std::string text;
     while (true) {
-        const auto data = dos_.read(file.value, DosCalls::kTransferBytes);
+        const auto data = dos_.read(file.value, dos_.transfer().size);
         if (!data || data.value.empty()) {
             break;
         }

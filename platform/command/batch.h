@@ -21,7 +21,7 @@ struct Echo {
 
 class Batches {
   public:
-    Batches(DosCalls& dos, Output& output, const Environment& environment, Echo& echo)
+    Batches(const Client& dos, Output& output, const Environment& environment, Echo& echo)
         : dos_(dos), output_(output), environment_(environment), echo_(echo) {}
 
     bool running() const { return !stack_.empty(); }
@@ -54,7 +54,7 @@ class Batches {
     // The whole text of the innermost batch file, up to an end-of-file character.
     std::optional<std::string> wholeText();
 
-    DosCalls& dos_;
+    const Client& dos_;
     Output& output_;
     const Environment& environment_;
     Echo& echo_;

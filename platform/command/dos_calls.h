@@ -10,6 +10,7 @@
 
 namespace platform::command {
 
+using dos_client::Client;
 using dos_client::DirectoryEntry;
 using dos_client::Origin;
 using dos_client::Result;

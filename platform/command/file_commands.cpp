@@ -93,7 +93,7 @@ void takeSwitches(std::string_view arguments, std::vector<std::string>& words,
     }
 }
 
-bool isDeviceHandle(DosCalls& dos, std::uint16_t h) {
+bool isDeviceHandle(const Client& dos, std::uint16_t h) {
     const Result<> info = dos.deviceInformation(h);
     return info && (info.value & device_bits::kDevice) != 0;
 }
@@ -127,7 +127,7 @@ std::optional<std::string> applySwitches(const std::vector<std::string>& switche
 
 // What DIR lists for a name: a directory stands for the files in it, a name without an
 // extension for any extension.
-std::string dirPattern(DosCalls& dos, std::string target) {
+std::string dirPattern(const Client& dos, std::string target) {
     if (target.empty() || target.back() == ':' || target.back() == '\\') {
         return target + "*.*";
     }
@@ -393,7 +393,7 @@ void InternalCommands::cmdCopy(std::string_view arguments) {
 }
 
 bool InternalCommands::copyFile(const std::string& from, const std::string& to, bool append) {
-    DosCalls& dos = parts_.dos;
+    const Client& dos = parts_.dos;
     const Result<> source = dos.open(from, 0);
     if (!source) {
         parts_.output.error("File not found - " + from);
@@ -426,7 +426,7 @@ bool InternalCommands::copyFile(const std::string& from, const std::string& to, 
 }
 
 bool InternalCommands::copyData(std::uint16_t source, std::uint16_t target, bool fromDevice) {
-    DosCalls& dos = parts_.dos;
+    const Client& dos = parts_.dos;
     while (true) {
         auto [data, error] = dos.read(source, DosCalls::kTransferBytes);
         if (error != dos::DosError::None || data.empty()) {

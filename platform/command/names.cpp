@@ -23,12 +23,12 @@ bool isFileEntry(std::uint16_t attributes) {
     return (attributes & (dos::attribute::kVolumeLabel | dos::attribute::kDirectory)) == 0;
 }
 
-bool isFile(DosCalls& dos, std::string_view name) {
+bool isFile(const Client& dos, std::string_view name) {
     const Result<> a = dos.attributes(name);
     return a && isFileEntry(a.value);
 }
 
-bool isDirectory(DosCalls& dos, const std::string& name) {
+bool isDirectory(const Client& dos, const std::string& name) {
     if (name.size() >= 2 && name.back() == ':') {
         return true;
     }
@@ -44,7 +44,7 @@ bool isDirectory(DosCalls& dos, const std::string& name) {
     return canonical && canonical.value.size() == 3 && canonical.value.ends_with(":\\");
 }
 
-bool isDevice(DosCalls& dos, const std::string& name) {
+bool isDevice(const Client& dos, const std::string& name) {
     const Result<> opened = dos.open(name, 0);
     if (!opened) {
         return false;
@@ -54,7 +54,7 @@ bool isDevice(DosCalls& dos, const std::string& name) {
     return info && (info.value & device_bits::kDevice) != 0;
 }
 
-std::vector<std::string> namesMatching(DosCalls& dos, const std::string& pattern) {
+std::vector<std::string> namesMatching(const Client& dos, const std::string& pattern) {
     const std::string directory = directoryPart(pattern);
     std::vector<std::string> names;
     for (const auto& f : dos.find(pattern, 0).value) {

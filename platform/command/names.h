@@ -20,12 +20,12 @@ std::string fileNamePart(std::string_view name);
 // Attributes of a file, not of a directory or volume label.
 bool isFileEntry(std::uint16_t attributes);
 // A file (not a directory or volume label) of that name exists.
-bool isFile(DosCalls& dos, std::string_view name);
-bool isDirectory(DosCalls& dos, const std::string& name);
+bool isFile(const Client& dos, std::string_view name);
+bool isDirectory(const Client& dos, const std::string& name);
 // A device such as NUL or CON, which is in every existing directory.
-bool isDevice(DosCalls& dos, const std::string& name);
+bool isDevice(const Client& dos, const std::string& name);
 // The files that match, each with the directory the pattern gives ("SUB\A.TXT").
-std::vector<std::string> namesMatching(DosCalls& dos, const std::string& pattern);
+std::vector<std::string> namesMatching(const Client& dos, const std::string& pattern);
 // "DIR" -> "DIR\*.*", "A:" -> "A:*.*": the name of a directory as the files in it.
 std::string filesIn(const std::string& directory);
 

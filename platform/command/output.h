@@ -10,7 +10,7 @@ namespace platform::command {
 
 class Output {
   public:
-    explicit Output(DosCalls& dos) : dos_(dos) {}
+    explicit Output(const Client& dos) : dos_(dos) {}
 
     void print(std::string_view text);
     void printLine(std::string_view text = {});
@@ -29,7 +29,7 @@ class Output {
     bool errorOnConsole() const { return errorOnConsole_; }
 
   private:
-    DosCalls& dos_;
+    const Client& dos_;
     bool commandAborted_ = false;
     bool errorOnConsole_ = false;
 };

@@ -38,7 +38,7 @@ std::optional<std::vector<std::string>> pipelineStages(std::string_view line);
 // The redirections in force for the command at hand.
 class Redirections {
   public:
-    Redirections(DosCalls& dos, Output& output) : dos_(dos), output_(output) {}
+    Redirections(const Client& dos, Output& output) : dos_(dos), output_(output) {}
 
     // Points the handle at the file, after saving where it led; false after saying why not.
     bool apply(const Redirect& redirect);
@@ -52,7 +52,7 @@ class Redirections {
         std::uint16_t file = 0;
     };
 
-    DosCalls& dos_;
+    const Client& dos_;
     Output& output_;
     std::vector<Saved> saved_;
 };
