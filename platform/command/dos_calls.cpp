@@ -6,6 +6,13 @@ namespace {
 
 constexpr std::uint8_t kLineBytes = 128;
 
+static_assert(DosCalls::kLine + 2 + kLineBytes <= DosCalls::kStubs);
+static_assert(DosCalls::kStubSpacing >= Machine::kStubSize);
+static_assert(DosCalls::kStubs + 2 * DosCalls::kStubSpacing <= DosCalls::kTransfer);
+static_assert(DosCalls::kTransfer + DosCalls::kTransferBytes <=
+                  DosCalls::kImageParagraphs * 16 - DosCalls::kStackBytes,
+              "the transfer area lies below the stack");
+
 } // namespace
 
 DosCalls::DosCalls(dos::Process& process)

@@ -19,8 +19,9 @@ namespace handle = dos_client::handle;
 class DosCalls : public dos_client::Client {
   public:
     // Where things are, as offsets in the image segment.
-    static constexpr std::uint16_t kLine = 0x0000;  // function 0Ah: size, length, 128 bytes
-    static constexpr std::uint16_t kStubs = 0x0100; // the handlers' callback stubs
+    static constexpr std::uint16_t kLine = 0x0000;   // function 0Ah: size, length, 128 bytes
+    static constexpr std::uint16_t kStubs = 0x0100;  // the handlers' callback stubs
+    static constexpr std::uint16_t kStubSpacing = 8; // room for one, Machine::kStubSize bytes
     static constexpr std::uint16_t kTransfer = 0x0200;
     static constexpr std::uint16_t kTransferBytes = 0x1000;
     static constexpr std::uint16_t kImageParagraphs = 0x0200;

@@ -15,7 +15,7 @@ namespace platform::command {
 namespace {
 
 constexpr std::uint16_t kBreakStub = DosCalls::kStubs;
-constexpr std::uint16_t kCriticalErrorStub = DosCalls::kStubs + 8;
+constexpr std::uint16_t kCriticalErrorStub = DosCalls::kStubs + DosCalls::kStubSpacing;
 
 constexpr std::array<std::string_view, 13> kCriticalErrors = {
     "Write protect error", "Invalid unit",
