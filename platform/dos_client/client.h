@@ -54,9 +54,11 @@ constexpr std::uint16_t kOutput = 1;
 constexpr std::uint16_t kError = 2;
 } // namespace handle
 
-// The program's memory that names and data pass through. Names go at its start, a second name
-// (or DOS's answer) kNameBytes on; a directory search keeps its find data there too, and EXEC its
-// parameter block and command tail. Data to read or write fills the whole area, piece by piece.
+// The program's memory that names and data pass through. A name goes at its start, a second
+// name (or DOS's answer) kNameBytes on; a directory search keeps its find data there too, and
+// EXEC its parameter block, then its command tail at twice kNameBytes. So a call with a name
+// needs kNameBytes, a rename or true name twice that, EXEC three times. Data to read or write
+// fills the whole area, piece by piece.
 struct Transfer {
     static constexpr std::uint16_t kNameBytes = 128; // an ASCIIZ DOS name, its zero included
 
@@ -92,8 +94,8 @@ class Client {
     Registers callFar(FarPtr target, Registers r) const;
 
     // Names are ASCIIZ strings, either already in memory (a far pointer) or text that goes into
-    // the transfer area (cut to fit). Without a transfer area, a call with a text name fails with
-    // NotEnoughMemory.
+    // the transfer area. A text name longer than a DOS name (kNameBytes with its zero) fails with
+    // PathNotFound; without room for it in the transfer area, a call fails with NotEnoughMemory.
 
     // --- Files by handle ---
     Result<> open(FarPtr name, std::uint8_t mode) const; // 3Dh: the handle
@@ -176,8 +178,8 @@ class Client {
     std::uint8_t readKey() const;
 
   private:
-    // Puts `name` into the transfer area at `offset` as ASCIIZ; null when there is no room.
-    std::optional<FarPtr> putName(std::string_view name, std::uint16_t offset) const;
+    // Puts `name` into the transfer area at `offset` as ASCIIZ: where it went.
+    Result<FarPtr> putName(std::string_view name, std::uint16_t offset) const;
     // INT 21h with `r`; the error or AX.
     Result<> dos(Registers r) const;
     Result<> withName(std::uint16_t ax, FarPtr name, std::uint16_t cx = 0) const;
