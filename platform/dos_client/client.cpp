@@ -26,6 +26,11 @@ Result<T> failed(DosError error, T value = {}) {
     return {std::move(value), error};
 }
 
+bool namesAFile(const Result<>& attributes) {
+    constexpr std::uint16_t kNotAFile = dos::attribute::kDirectory | dos::attribute::kVolumeLabel;
+    return attributes && (attributes.value & kNotAFile) == 0;
+}
+
 DosError errorOf(const Registers& r) {
     return static_cast<DosError>(r.ax);
 }
@@ -251,6 +256,19 @@ Result<> Client::attributes(FarPtr name) const {
 Result<> Client::attributes(std::string_view name) const {
     const auto at = putName(name, 0);
     return at ? attributes(at.value) : failed<std::uint16_t>(at.error);
+}
+
+bool Client::fileExists(FarPtr name) const {
+    return namesAFile(attributes(name));
+}
+
+bool Client::fileExists(std::string_view name) const {
+    return namesAFile(attributes(name));
+}
+
+bool Client::directoryExists(std::string_view name) const {
+    const Result<> a = attributes(name);
+    return a && (a.value & dos::attribute::kDirectory) != 0;
 }
 
 Result<> Client::setAttributes(FarPtr name, std::uint16_t attributes) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/host_drive.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos_client {
@@ -37,6 +38,7 @@ struct DirectoryEntry {
     std::uint16_t date = 0;
     std::uint32_t size = 0;
 
+    bool directory() const { return (attributes & dos::attribute::kDirectory) != 0; }
     bool operator==(const DirectoryEntry&) const = default;
 };
 
@@ -128,6 +130,10 @@ class Client {
     // --- Names ---
     Result<> attributes(FarPtr name) const; // 4300h: CX
     Result<> attributes(std::string_view name) const;
+    // A file: the name is there and is neither a directory nor a volume label.
+    bool fileExists(FarPtr name) const;
+    bool fileExists(std::string_view name) const;
+    bool directoryExists(std::string_view name) const;
     Result<> setAttributes(FarPtr name, std::uint16_t attributes) const; // 4301h
     Result<> setAttributes(std::string_view name, std::uint16_t attributes) const;
     Result<> remove(FarPtr name) const; // 41h
