@@ -26,6 +26,11 @@ Result<T> failed(DosError error, T value = {}) {
     return {std::move(value), error};
 }
 
+bool namesAFile(const Result<>& attributes) {
+    constexpr std::uint16_t kNotAFile = dos::attribute::kDirectory | dos::attribute::kVolumeLabel;
+    return attributes && (attributes.value & kNotAFile) == 0;
+}
+
 DosError errorOf(const Registers& r) {
     return static_cast<DosError>(r.ax);
 }
@@ -57,14 +62,16 @@ Registers Client::callFar(FarPtr target, Registers r) const {
     return r;
 }
 
-std::optional<FarPtr> Client::putName(std::string_view name, std::uint16_t offset) const {
-    if (offset >= transfer_.size) {
-        return std::nullopt;
+Result<FarPtr> Client::putName(std::string_view name, std::uint16_t offset) const {
+    if (offset + Transfer::kNameBytes > transfer_.size) {
+        return failed<FarPtr>(DosError::NotEnoughMemory);
     }
-    const std::size_t room = std::min<std::size_t>(Transfer::kNameBytes, transfer_.size - offset);
+    if (name.size() >= Transfer::kNameBytes) {
+        return failed<FarPtr>(DosError::PathNotFound); // DOS could not read it whole
+    }
     const FarPtr at = transfer_.at + offset;
-    dos::writeAsciiz(memory(), at, name.substr(0, room - 1));
-    return at;
+    dos::writeAsciiz(memory(), at, name);
+    return {at};
 }
 
 Result<> Client::dos(Registers r) const {
@@ -82,10 +89,7 @@ Result<> Client::withName(std::uint16_t ax, FarPtr name, std::uint16_t cx) const
 
 Result<> Client::withName(std::uint16_t ax, std::string_view name, std::uint16_t cx) const {
     const auto at = putName(name, 0);
-    if (!at) {
-        return failed<std::uint16_t>(DosError::NotEnoughMemory);
-    }
-    return withName(ax, *at, cx);
+    return at ? withName(ax, at.value, cx) : failed<std::uint16_t>(at.error);
 }
 
 // --- Files by handle ---
@@ -251,7 +255,20 @@ Result<> Client::attributes(FarPtr name) const {
 
 Result<> Client::attributes(std::string_view name) const {
     const auto at = putName(name, 0);
-    return at ? attributes(*at) : failed<std::uint16_t>(DosError::NotEnoughMemory);
+    return at ? attributes(at.value) : failed<std::uint16_t>(at.error);
+}
+
+bool Client::fileExists(FarPtr name) const {
+    return namesAFile(attributes(name));
+}
+
+bool Client::fileExists(std::string_view name) const {
+    return namesAFile(attributes(name));
+}
+
+bool Client::directoryExists(std::string_view name) const {
+    const Result<> a = attributes(name);
+    return a && (a.value & dos::attribute::kDirectory) != 0;
 }
 
 Result<> Client::setAttributes(FarPtr name, std::uint16_t attributes) const {
@@ -283,9 +300,9 @@ Result<> Client::rename(std::string_view from, std::string_view to) const {
     const auto a = putName(from, 0);
     const auto b = putName(to, kSecondName);
     if (!a || !b) {
-        return failed<std::uint16_t>(DosError::NotEnoughMemory);
+        return failed<std::uint16_t>(!a ? a.error : b.error);
     }
-    return rename(*a, *b);
+    return rename(a.value, b.value);
 }
 
 Result<> Client::makeDirectory(std::string_view name) const {
@@ -317,13 +334,16 @@ Result<std::string> Client::currentDirectory(std::uint8_t drive) const {
 
 Result<std::string> Client::trueName(std::string_view name) const {
     const auto at = putName(name, 0);
-    if (!at || transfer_.size < kSecondName + Transfer::kNameBytes) {
+    if (!at) {
+        return failed<std::string>(at.error);
+    }
+    if (transfer_.size < kSecondName + Transfer::kNameBytes) {
         return failed<std::string>(DosError::NotEnoughMemory);
     }
     const FarPtr out = transfer_.at + kSecondName;
     Registers r = request(dosCall(0x60));
-    r.ds = at->segment;
-    r.si = at->offset;
+    r.ds = at.value.segment;
+    r.si = at.value.offset;
     r.es = out.segment;
     r.di = out.offset;
     r = interrupt(kDos, r);
@@ -336,7 +356,10 @@ Result<std::string> Client::trueName(std::string_view name) const {
 Result<std::vector<DirectoryEntry>> Client::find(std::string_view pattern,
                                                  std::uint8_t attributes) const {
     const auto at = putName(pattern, 0);
-    if (!at || transfer_.size < kFindData + dos::FindData::kSize) {
+    if (!at) {
+        return failed<std::vector<DirectoryEntry>>(at.error);
+    }
+    if (transfer_.size < kFindData + dos::FindData::kSize) {
         return failed<std::vector<DirectoryEntry>>(DosError::NotEnoughMemory);
     }
     const FarPtr previous = dta();
@@ -345,8 +368,8 @@ Result<std::vector<DirectoryEntry>> Client::find(std::string_view pattern,
     Result<std::vector<DirectoryEntry>> found;
     Registers r = request(dosCall(0x4E));
     r.cx = attributes;
-    r.ds = at->segment;
-    r.dx = at->offset;
+    r.ds = at.value.segment;
+    r.dx = at.value.offset;
     r = interrupt(kDos, r);
     if (r.carry()) {
         found.error = errorOf(r);
@@ -387,7 +410,10 @@ Result<std::uint64_t> Client::freeBytes(std::uint8_t drive) const {
 
 Result<> Client::exec(std::string_view program, std::string_view tail) const {
     const auto name = putName(program, 0);
-    if (!name || transfer_.size < kTail + kTailBytes) {
+    if (!name) {
+        return failed<std::uint16_t>(name.error);
+    }
+    if (transfer_.size < kTail + kTailBytes) {
         return failed<std::uint16_t>(DosError::NotEnoughMemory);
     }
     Memory& m = memory();
@@ -414,8 +440,8 @@ Result<> Client::exec(std::string_view program, std::string_view tail) const {
     m.writeFar(block + 6, transfer_.at + kFcb1);
     m.writeFar(block + 10, transfer_.at + kFcb2);
     Registers r = request(dosCall(0x4B, 0x00));
-    r.ds = name->segment;
-    r.dx = name->offset;
+    r.ds = name.value.segment;
+    r.dx = name.value.offset;
     r.es = block.segment;
     r.bx = block.offset;
     return dos(r);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/host_drive.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos_client {
@@ -37,6 +38,7 @@ struct DirectoryEntry {
     std::uint16_t date = 0;
     std::uint32_t size = 0;
 
+    bool directory() const { return (attributes & dos::attribute::kDirectory) != 0; }
     bool operator==(const DirectoryEntry&) const = default;
 };
 
@@ -54,9 +56,11 @@ constexpr std::uint16_t kOutput = 1;
 constexpr std::uint16_t kError = 2;
 } // namespace handle
 
-// The program's memory that names and data pass through. Names go at its start, a second name
-// (or DOS's answer) kNameBytes on; a directory search keeps its find data there too, and EXEC its
-// parameter block and command tail. Data to read or write fills the whole area, piece by piece.
+// The program's memory that names and data pass through. A name goes at its start, a second
+// name (or DOS's answer) kNameBytes on; a directory search keeps its find data there too, and
+// EXEC its parameter block, then its command tail at twice kNameBytes. So a call with a name
+// needs kNameBytes, a rename or true name twice that, EXEC three times. Data to read or write
+// fills the whole area, piece by piece.
 struct Transfer {
     static constexpr std::uint16_t kNameBytes = 128; // an ASCIIZ DOS name, its zero included
 
@@ -92,8 +96,8 @@ class Client {
     Registers callFar(FarPtr target, Registers r) const;
 
     // Names are ASCIIZ strings, either already in memory (a far pointer) or text that goes into
-    // the transfer area (cut to fit). Without a transfer area, a call with a text name fails with
-    // NotEnoughMemory.
+    // the transfer area. A text name longer than a DOS name (kNameBytes with its zero) fails with
+    // PathNotFound; without room for it in the transfer area, a call fails with NotEnoughMemory.
 
     // --- Files by handle ---
     Result<> open(FarPtr name, std::uint8_t mode) const; // 3Dh: the handle
@@ -126,6 +130,10 @@ class Client {
     // --- Names ---
     Result<> attributes(FarPtr name) const; // 4300h: CX
     Result<> attributes(std::string_view name) const;
+    // A file: the name is there and is neither a directory nor a volume label.
+    bool fileExists(FarPtr name) const;
+    bool fileExists(std::string_view name) const;
+    bool directoryExists(std::string_view name) const;
     Result<> setAttributes(FarPtr name, std::uint16_t attributes) const; // 4301h
     Result<> setAttributes(std::string_view name, std::uint16_t attributes) const;
     Result<> remove(FarPtr name) const; // 41h
@@ -176,8 +184,8 @@ class Client {
     std::uint8_t readKey() const;
 
   private:
-    // Puts `name` into the transfer area at `offset` as ASCIIZ; null when there is no room.
-    std::optional<FarPtr> putName(std::string_view name, std::uint16_t offset) const;
+    // Puts `name` into the transfer area at `offset` as ASCIIZ: where it went.
+    Result<FarPtr> putName(std::string_view name, std::uint16_t offset) const;
     // INT 21h with `r`; the error or AX.
     Result<> dos(Registers r) const;
     Result<> withName(std::uint16_t ax, FarPtr name, std::uint16_t cx = 0) const;

@@ -168,16 +168,25 @@ TEST_F(ClientTest, NamesAlreadyInMemoryGoAsTheyAre) {
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "NEW.TXT"));
 }
 
-TEST_F(ClientTest, ANameTooLongForTheAreaIsCutToFit) {
-    writeHostFile("ABCDEFGH.TXT", "x");
-    // An area of 9 bytes holds eight characters and the zero.
+TEST_F(ClientTest, ANameMustFitADosName) {
+    const std::string longest = "C:\\" + std::string(120, 'A') + ".TXT"; // 127 bytes
+    inProgram([&](const Client& dos) {
+        EXPECT_EQ(dos.attributes(longest).error, DosError::FileNotFound); // asked, not found
+        EXPECT_EQ(dos.attributes(longest + "X").error, DosError::PathNotFound);
+        EXPECT_EQ(dos.rename("A.TXT", longest + "X").error, DosError::PathNotFound);
+    });
+    // An area too small for a name: nothing goes to DOS.
+    inProgram(
+        [&](const Client& dos) { EXPECT_EQ(dos.remove("A").error, DosError::NotEnoughMemory); },
+        Transfer::kNameBytes - 1);
+    // A rename needs room for two.
+    writeHostFile("A.TXT", "x");
     inProgram(
         [&](const Client& dos) {
-            EXPECT_EQ(dos.attributes("ABCDEFGH.TXT").error, DosError::FileNotFound);
+            EXPECT_EQ(dos.rename("A.TXT", "B.TXT").error, DosError::NotEnoughMemory);
         },
-        9);
-    writeHostFile("ABCDEFGH", "x");
-    inProgram([&](const Client& dos) { EXPECT_TRUE(dos.attributes("ABCDEFGH.TXT")); }, 9);
+        Transfer::kNameBytes);
+    EXPECT_TRUE(std::filesystem::exists(directory.path() / "A.TXT"));
 }
 
 TEST_F(ClientTest, FindListsTheEntriesAndGivesTheDtaBack) {
@@ -247,7 +256,7 @@ TEST_F(ClientTest, HandlesOfDevicesAndFiles) {
 
 TEST_F(ClientTest, ALineLongerThanTheAreaGoesOutWhole) {
     const std::string line(300, 'x');
-    inProgram([&](const Client& dos) { dos.writeLine(line); }, 130);
+    inProgram([&](const Client& dos) { dos.writeLine(line); }, Transfer::kNameBytes);
     EXPECT_EQ(output.text, line + "\r\n");
 }
 
