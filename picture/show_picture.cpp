@@ -4,7 +4,7 @@
 #include <string>
 
 #include "picture/display.h"
-#include "picture/dos_file.h"
+#include "picture/dos_picture_file.h"
 #include "platform/bios/data_area.h"
 #include "platform/toolkit/heap.h"
 
@@ -57,14 +57,13 @@ void waitForTimeOrKey(platform::toolkit::Toolkit& toolkit, std::uint16_t seconds
     }
 }
 
-[[noreturn]] void fatal(platform::toolkit::Toolkit& toolkit, platform::FarPtr transfer,
-                        const std::string& message) {
-    platform::Machine& machine = toolkit.machine();
+[[noreturn]] void fatal(platform::toolkit::Toolkit& toolkit,
+                        const platform::dos_client::Client& dos, const std::string& message) {
     toolkit.beep(kBeepHertz, kBeepLength);
     toolkit.screen().setMode(kTextMode);
-    WriteLine(machine, transfer, kTransferBytes, "ERROR");
-    WriteLine(machine, transfer, kTransferBytes, message.substr(0, 80));
-    EndProgram(machine, 0);
+    dos.writeLine("ERROR");
+    dos.writeLine(message.substr(0, 80));
+    dos.exit(0);
 }
 
 std::string messageFor(DisplayOutcome outcome, const std::string& name) {
@@ -102,14 +101,15 @@ void ShowPicture(platform::toolkit::Toolkit& toolkit, std::string_view fileName,
     screen.fill(screen.whole(), ' ', kClearAttribute);
     screen.moveCursor(1, 1);
 
-    DosFile file(machine, transfer, kTransferBytes);
-    if (!file.open(name)) {
-        fatal(toolkit, transfer, "Can't open file - " + name);
+    const platform::dos_client::Client dos(machine, {transfer, kTransferBytes});
+    DosPictureFile file(dos, name);
+    if (!file.isOpen()) {
+        fatal(toolkit, dos, "Can't open file - " + name);
     }
     const DisplayOutcome outcome =
         DisplayFile(machine, transfer, file, rules, DisplayType(machine));
     if (outcome != DisplayOutcome::Shown) {
-        fatal(toolkit, transfer, messageFor(outcome, name));
+        fatal(toolkit, dos, messageFor(outcome, name));
     }
     waitForTimeOrKey(toolkit, seconds);
     screen.setMode(kTextMode);

@@ -20,6 +20,8 @@ using platform::toolkit::Attr;
 
 // Code, data and stack of the program; its heap lies above.
 constexpr std::uint16_t kImageParagraphs = 0x1000;
+// The start of the program's data, through which names and lines go to DOS.
+constexpr std::uint16_t kScratchBytes = 256;
 
 constexpr std::string_view kTitlePicture = "CORVATEK.PCX";
 constexpr std::chrono::seconds kTitlePictureTime{6};
@@ -304,7 +306,11 @@ platform::dos::Program CvShellProgram(Operations operations) {
         const std::uint16_t blockEnd = machine.memory().read16(platform::FarPtr{process.psp(), 2});
         platform::toolkit::Heap heap(heapStart, blockEnd);
         platform::toolkit::Toolkit toolkit(machine, heap);
-        Shell shell{machine, toolkit, DosCalls(machine, scratch), operations, {}};
+        Shell shell{machine,
+                    toolkit,
+                    platform::dos_client::Client(machine, {scratch, kScratchBytes}),
+                    operations,
+                    {}};
         const std::vector<std::string> arguments = process.arguments();
         return RunShell(shell, arguments);
     };

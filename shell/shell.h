@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/dos/programs.h"
+#include "platform/dos_client/client.h"
 #include "platform/machine/machine.h"
 #include "platform/toolkit/toolkit.h"
-#include "shell/dos_calls.h"
 #include "shell/operations.h"
 #include "shell/state.h"
 
@@ -19,7 +19,7 @@ namespace shell {
 struct Shell {
     platform::Machine& machine;
     platform::toolkit::Toolkit& toolkit;
-    DosCalls dos;
+    platform::dos_client::Client dos; // names and lines through a buffer in the program's data
     Operations operations;
     ShellState state;
 };

@@ -1,13 +1,14 @@
 #pragma once
-// A file (or character device) opened through DOS (INT 21h), as a program's runtime library
-// opens one: the name and the data travel through a transfer buffer on the program's heap.
-// The handle is closed when the object goes.
+// A file (or character device) opened through DOS, as a program's runtime library opens one: the
+// name and the data travel through a transfer buffer on the program's heap. The handle is closed
+// when the object goes.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/dos_client/file.h"
 #include "platform/machine/machine.h"
 #include "platform/toolkit/heap.h"
 
@@ -27,16 +28,13 @@ class DosFile {
     static constexpr std::uint16_t kTransferBytes = 512;
 
     DosFile(Machine& machine, Heap& heap, std::string_view name, Access access);
-    DosFile(DosFile&& other) noexcept;
+    DosFile(DosFile&& other) noexcept = default;
     DosFile& operator=(DosFile&&) = delete;
-    DosFile(const DosFile&) = delete;
-    DosFile& operator=(const DosFile&) = delete;
-    ~DosFile() { close(); }
 
     // 0 while the file is open and no call has failed; otherwise the first DOS error code, or
     // status::kNoMemory when the heap had no room for the transfer buffer.
     int status() const { return status_; }
-    bool isOpen() const { return open_; }
+    bool isOpen() const { return file_.isOpen(); }
 
     // Reads up to `count` bytes into memory at `to`; the bytes read (0 at the end), or nothing
     // when DOS fails.
@@ -50,14 +48,20 @@ class DosFile {
     void close();
 
   private:
-    bool call(Registers& r);
-    bool isDevice();
-    std::optional<std::uint32_t> seek(std::uint8_t origin, std::int32_t offset);
+    // The value of a call that succeeded; a failure becomes the status, unless there is one.
+    template <typename T>
+    std::optional<T> checked(const dos_client::Result<T>& result) {
+        if (!result) {
+            if (status_ == 0) {
+                status_ = result.code();
+            }
+            return std::nullopt;
+        }
+        return result.value;
+    }
 
-    Machine& machine_;
     HeapBlock transfer_;
-    std::uint16_t handle_ = 0;
-    bool open_ = false;
+    dos_client::File file_;
     int status_ = 0;
 };
 

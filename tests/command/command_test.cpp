@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/command/dos_calls.h"
+#include "platform/dos_client/client.h"
 #include "tests/command/command_support.h"
 
 namespace platform::command::testing {
@@ -146,26 +146,25 @@ TEST_F(CommandTest, ExitReturnsToTheCallerWithItsMemoryIntact) {
     dos::Program caller;
     caller.imageParagraphs = 0x0300;
     caller.entry = [&](dos::Process& p) {
-        DosCalls dos(p);
-        dos.call(0x4A00, [&](Registers& r) {
-            r.es = p.psp();
-            r.bx = 0x0310;
-        });
+        const dos_client::Client dos(p.machine(), {FarPtr{p.imageSegment(), 0}, 0x0400});
+        dos.resizeBlock(p.psp(), 0x0310);
         Memory& m = p.machine().memory();
         // Below the program's stack, which is the last 4 KiB of its image.
         const Linear mine = FarPtr{p.imageSegment(), 0x0800}.linear();
         for (std::uint32_t i = 0; i < 0x1000; ++i) {
             m.write8(mine + i, static_cast<std::uint8_t>(i * 13));
         }
-        const std::uint16_t largestBefore =
-            dos.call(0x4800, [](Registers& r) { r.bx = 0xFFFF; }).bx;
-        const Result ran = dos.exec(p.environmentVariable("COMSPEC"), "");
-        const std::uint16_t largestAfter = dos.call(0x4800, [](Registers& r) { r.bx = 0xFFFF; }).bx;
+        auto largest = [&] {
+            return call(p, 0x21, 0x4800, [](Registers& r) { r.bx = 0xFFFF; }).bx;
+        };
+        const std::uint16_t largestBefore = largest();
+        const auto ran = dos.exec(p.environmentVariable("COMSPEC"), "");
+        const std::uint16_t largestAfter = largest();
         bool same = true;
         for (std::uint32_t i = 0; i < 0x1000; ++i) {
             same = same && m.read8(mine + i) == static_cast<std::uint8_t>(i * 13);
         }
-        intact = ran && same && largestAfter == largestBefore && dos.call(0x5100).bx == p.psp();
+        intact = ran && same && largestAfter == largestBefore && dos.currentPsp() == p.psp();
         return 0;
     };
     pc.install("CALLER.EXE", caller);
@@ -215,15 +214,30 @@ TEST_F(CommandTest, ProgramsAreFoundInTheOrderComExeBatAlongPath) {
                            "four.bat in bin\nBad command or file name\n");
 }
 
+// The first file of a name is the one run, as DOS would: a data file with a program's
+// extension stops the search, and a registered program is found in the directory looked at.
+TEST_F(CommandTest, TheFirstFileOfANameIsTheProgramEvenWhenItIsNone) {
+    pc.writeFile("DATA.COM", "not a program");
+    pc.install("DATA.EXE", [](dos::Process& p) {
+        print(p, "data.exe\r\n");
+        return 0;
+    });
+    std::filesystem::create_directories(pc.driveC() / "EMPTY");
+    EXPECT_EQ(runC("DATA"), "Bad command or file name\n");
+    EXPECT_EQ(runC("DATA.EXE"), "data.exe\n");
+    EXPECT_EQ(runC("EMPTY\\DATA"), "data.exe\n") << "in any directory that exists";
+    EXPECT_EQ(runC("NOSUCH\\DATA"), "Bad command or file name\n");
+}
+
 TEST_F(CommandTest, RedirectionAndPipes) {
     pc.install("UPPER.EXE", [](dos::Process& p) {
-        DosCalls dos(p);
+        const dos_client::Client dos(p.machine(), {FarPtr{p.imageSegment(), 0}, 0x0200});
         while (true) {
             const auto data = dos.read(0, 512);
-            if (!data || data->empty()) {
+            if (!data || data.value.empty()) {
                 break;
             }
-            std::string upper = *data;
+            std::string upper = data.value;
             for (char& c : upper) {
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             }

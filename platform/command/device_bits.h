@@ -1,0 +1,21 @@
+#pragma once
+// The bits of the IOCTL device information word (function 44h, AL = 0) that the command
+// processor looks at.
+
+#include <cstdint>
+
+namespace platform::command::device_bits {
+
+constexpr std::uint16_t kConsoleInput = 0x0001;
+constexpr std::uint16_t kConsoleOutput = 0x0002;
+constexpr std::uint16_t kDevice = 0x0080;
+
+constexpr std::uint16_t kConsoleIn = kDevice | kConsoleInput;
+constexpr std::uint16_t kConsoleOut = kDevice | kConsoleOutput;
+
+// The handle leads to the console, for reading or for writing: both bits of `which` are set.
+constexpr bool leadsTo(std::uint16_t information, std::uint16_t which) {
+    return (information & which) == which;
+}
+
+} // namespace platform::command::device_bits
