@@ -98,7 +98,8 @@ class Dos {
     // The NetWare shell, when there is one; a test logs it in or out while programs run.
     NetWareShell* netWare() { return config_.netWare ? &*config_.netWare : nullptr; }
 
-    // How EXEC runs an executable host file that is not a registered program.
+    // How EXEC runs an executable host file that is not a registered program; without a runner
+    // EXEC finds no such file.
     void setHostProgramRunner(HostProgramRunner runner) { hostPrograms_ = std::move(runner); }
 
     HostDrive* drive(char letter);
@@ -293,7 +294,7 @@ class Dos {
     std::vector<std::uint16_t> running_; // PSPs of the programs EXEC is running, innermost last
     std::chrono::seconds timeOffset_{0}; // set by functions 2Bh and 2Dh
     std::int64_t bootSeconds_ = 0;
-    HostProgramRunner hostPrograms_ = runHostProgram;
+    HostProgramRunner hostPrograms_;
 };
 
 } // namespace platform::dos
