@@ -333,6 +333,10 @@ std::filesystem::path Dos::printerDestination(int n) const {
 }
 
 void Dos::netWareShell(Registers& r) {
+    if (netWare() == nullptr) {
+        r.setAl(0);
+        return;
+    }
     Memory& m = machine_.memory();
     const NetWareShell& shell = *netWare();
     if (r.ah() == 0xEF) {
@@ -764,291 +768,245 @@ void Dos::consoleFunction(Registers& r) {
 
 // --- the dispatcher ---
 
+namespace {
+
+using enum Dos::BreakCheck;
+
+// Every function raises InDOS but those that only look at or change the current PSP: a resident
+// program calls them while DOS is busy.
+constexpr Dos::ServicePolicy kBusy{true, WhenChecking};
+constexpr Dos::ServicePolicy kConsole{true, Always};
+constexpr Dos::ServicePolicy kUnchecked{true, Never};
+constexpr Dos::ServicePolicy kCurrentPsp{false, Never};
+
+// The functions that return an address return it in ES:BX.
+void pointEsBxAt(Registers& r, FarPtr at) {
+    r.es = at.segment;
+    r.bx = at.offset;
+}
+
+} // namespace
+
+const Dos::Service& Dos::service(std::uint8_t function) {
+    using R = Registers;
+    static constexpr auto kServices = std::to_array<Service>({
+        {0x00, [](Dos& d, R&) { d.terminate(0, TerminationType::Normal); }, kUnchecked},
+        {0x01, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        {0x02, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        // Serial and printer characters are not DOS's here, but Ctrl-Break is checked as at
+        // the console functions around them.
+        {0x03, [](Dos& d, R& r) { d.fail(r, DosError::InvalidFunction); }, kConsole},
+        {0x04, [](Dos& d, R& r) { d.fail(r, DosError::InvalidFunction); }, kConsole},
+        {0x05, [](Dos& d, R& r) { d.fail(r, DosError::InvalidFunction); }, kConsole},
+        // Direct console input and output, and raw input, leave Ctrl-Break to the program.
+        {0x06, [](Dos& d, R& r) { d.consoleFunction(r); }, kUnchecked},
+        {0x07, [](Dos& d, R& r) { d.consoleFunction(r); }, kUnchecked},
+        {0x08, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        {0x09, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        {0x0A, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        {0x0B, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        {0x0C, [](Dos& d, R& r) { d.consoleFunction(r); }, kConsole},
+        {0x0D, [](Dos&, R&) {}, kBusy}, // disk reset: nothing is buffered
+        {0x0E, [](Dos& d, R& r) { d.selectDrive(r); }, kBusy},
+        {0x19, [](Dos& d, R& r) { r.setAl(d.dataArea().currentDrive()); }, kBusy},
+        {0x1A, [](Dos& d, R& r) { d.dataArea().setDta(r.dsdx()); }, kBusy},
+        {0x25, [](Dos& d, R& r) { d.machine_.setVector(r.al(), r.dsdx()); }, kBusy},
+        {0x29, [](Dos& d, R& r) { d.parseFileName(r); }, kBusy},
+        {0x2A, [](Dos& d, R& r) { d.getDate(r); }, kBusy},
+        {0x2B, [](Dos& d, R& r) { d.setDateOrTime(r); }, kBusy},
+        {0x2C, [](Dos& d, R& r) { d.getTime(r); }, kBusy},
+        {0x2D, [](Dos& d, R& r) { d.setDateOrTime(r); }, kBusy},
+        {0x2F, [](Dos& d, R& r) { pointEsBxAt(r, d.dataArea().dta()); }, kBusy},
+        {0x30, [](Dos& d, R& r) { d.version(r); }, kBusy},
+        {0x31, [](Dos& d, R& r) { d.terminate(r.al(), TerminationType::Resident, r.dx); },
+         kUnchecked},
+        {0x32, [](Dos& d, R& r) { d.driveParameterBlock(r); }, kBusy},
+        // Setting break checking is no reason to act on a Ctrl-Break.
+        {0x33, [](Dos& d, R& r) { d.breakSetting(r); }, kUnchecked},
+        {0x34, [](Dos& d, R& r) { pointEsBxAt(r, d.dataArea().inDosAddress()); }, kBusy},
+        {0x35, [](Dos& d, R& r) { pointEsBxAt(r, d.machine_.vector(r.al())); }, kBusy},
+        {0x36, [](Dos& d, R& r) { d.freeSpace(r); }, kBusy},
+        {0x39, [](Dos& d, R& r) { d.makeDirectory(r); }, kBusy},
+        {0x3A, [](Dos& d, R& r) { d.removeDirectory(r); }, kBusy},
+        {0x3B, [](Dos& d, R& r) { d.changeDirectory(r); }, kBusy},
+        {0x3C, [](Dos& d, R& r) { d.createFile(r, false); }, kBusy},
+        {0x3D, [](Dos& d, R& r) { d.openFile(r); }, kBusy},
+        {0x3E, [](Dos& d, R& r) { d.closeFile(r); }, kBusy},
+        {0x3F, [](Dos& d, R& r) { d.readFile(r); }, kBusy},
+        {0x40, [](Dos& d, R& r) { d.writeFile(r); }, kBusy},
+        {0x41, [](Dos& d, R& r) { d.deleteFile(r); }, kBusy},
+        {0x42, [](Dos& d, R& r) { d.seekFile(r); }, kBusy},
+        {0x43, [](Dos& d, R& r) { d.fileAttributes(r); }, kBusy},
+        {0x44, [](Dos& d, R& r) { d.ioctl(r); }, kBusy},
+        {0x45, [](Dos& d, R& r) { d.duplicateHandle(r); }, kBusy},
+        {0x46, [](Dos& d, R& r) { d.forceDuplicateHandle(r); }, kBusy},
+        {0x47, [](Dos& d, R& r) { d.currentDirectory(r); }, kBusy},
+        {0x48, [](Dos& d, R& r) { d.allocateMemory(r); }, kBusy},
+        {0x49, [](Dos& d, R& r) { d.freeMemory(r); }, kBusy},
+        {0x4A, [](Dos& d, R& r) { d.resizeMemory(r); }, kBusy},
+        {0x4B, [](Dos& d, R& r) { d.exec(r); }, kBusy},
+        {0x4C, [](Dos& d, R& r) { d.terminate(r.al(), TerminationType::Normal); }, kUnchecked},
+        {0x4D, [](Dos& d, R& r) { d.returnCode(r); }, kBusy},
+        {0x4E, [](Dos& d, R& r) { d.findFirst(r); }, kBusy},
+        {0x4F, [](Dos& d, R& r) { d.findNext(r); }, kBusy},
+        {0x50, [](Dos& d, R& r) { d.dataArea().setCurrentPsp(r.bx); }, kCurrentPsp},
+        {0x51, [](Dos& d, R& r) { r.bx = d.currentPsp(); }, kCurrentPsp},
+        {0x52, [](Dos& d, R& r) { pointEsBxAt(r, d.listOfLists().address()); }, kBusy},
+        {0x54, [](Dos&, R& r) { r.setAl(0); }, kBusy}, // verify is off
+        {0x56, [](Dos& d, R& r) { d.renameFile(r); }, kBusy},
+        {0x57, [](Dos& d, R& r) { d.fileTime(r); }, kBusy},
+        {0x59, [](Dos& d, R& r) { d.extendedError(r); }, kBusy},
+        {0x5B, [](Dos& d, R& r) { d.createFile(r, true); }, kBusy},
+        {0x60, [](Dos& d, R& r) { d.trueName(r); }, kBusy},
+        {0x62, [](Dos& d, R& r) { r.bx = d.currentPsp(); }, kCurrentPsp},
+        {0xE3, [](Dos& d, R& r) { d.netWareShell(r); }, kBusy},
+        {0xEF, [](Dos& d, R& r) { d.netWareShell(r); }, kBusy},
+    });
+    static_assert(std::adjacent_find(kServices.begin(), kServices.end(),
+                                     [](const Service& a, const Service& b) {
+                                         return a.function >= b.function;
+                                     }) == kServices.end(),
+                  "one entry per function, in order");
+    // Beyond its last function (6Ch) DOS only clears AL: another program may answer these.
+    static constexpr Service kUnknown{0,
+                                      [](Dos& d, R& r) {
+                                          if (r.ah() > 0x6C) {
+                                              r.setAl(0);
+                                          } else {
+                                              d.fail(r, DosError::InvalidFunction);
+                                          }
+                                      },
+                                      kBusy};
+    const auto* found =
+        std::lower_bound(kServices.begin(), kServices.end(), function,
+                         [](const Service& s, std::uint8_t f) { return s.function < f; });
+    return found != kServices.end() && found->function == function ? *found : kUnknown;
+}
+
+Dos::ServicePolicy Dos::policy(std::uint8_t function) {
+    return service(function).policy;
+}
+
 void Dos::int21(Registers& r) {
-    Memory& m = machine_.memory();
-    const std::uint8_t function = r.ah();
-    // These three only look at or change the current PSP; a resident program calls them while
-    // DOS is busy, so they leave InDOS alone.
-    if (function == 0x50) {
-        dataArea().setCurrentPsp(r.bx);
-        return;
-    }
-    if (function == 0x51 || function == 0x62) {
-        r.bx = currentPsp();
+    const Service& called = service(r.ah());
+    if (!called.policy.raisesInDos) {
+        called.handler(*this, r);
         return;
     }
     InDosHold busy(*this, 1);
-    Psp(m, currentPsp()).setStackAtCall(r.sssp());
+    Psp(machine_.memory(), currentPsp()).setStackAtCall(r.sssp());
     r.setInterruptsEnabled(true);
-    auto area = dataArea();
-    // Ctrl-Break ends the program at the console functions that check for it, and at every
-    // other function while checking is on (function 33h).
-    const bool console = function >= 0x01 && function <= 0x0C;
-    const bool ending = function == 0x00 || function == 0x31 || function == 0x4C;
-    if ((console && function != 0x06 && function != 0x07) ||
-        (!console && !ending && function != 0x33 && area.breakChecking())) {
+    if (called.policy.breakCheck == Always ||
+        (called.policy.breakCheck == WhenChecking && dataArea().breakChecking())) {
         checkBreak(r);
     }
+    called.handler(*this, r);
+}
 
-    switch (function) {
+void Dos::selectDrive(Registers& r) {
+    const std::uint8_t d = r.dl();
+    if (d < 26 && drives_[d]) {
+        dataArea().setCurrentDrive(d);
+    }
+    r.setAl(listOfLists().lastDrive());
+}
+
+void Dos::getDate(Registers& r) {
+    const DosDateTime t = now();
+    std::tm fields{};
+    fields.tm_year = t.year - 1900;
+    fields.tm_mon = t.month - 1;
+    fields.tm_mday = t.day;
+    timegm(&fields);
+    r.setAl(static_cast<std::uint8_t>(fields.tm_wday));
+    r.cx = static_cast<std::uint16_t>(t.year);
+    r.setDh(static_cast<std::uint8_t>(t.month));
+    r.setDl(static_cast<std::uint8_t>(t.day));
+}
+
+void Dos::setDateOrTime(Registers& r) {
+    const bool date = r.ah() == 0x2B;
+    DosDateTime t = now();
+    if (date) {
+        t.year = r.cx;
+        t.month = r.dh();
+        t.day = r.dl();
+    } else {
+        t.hour = r.ch();
+        t.minute = r.cl();
+        t.second = r.dh();
+    }
+    const bool valid = date ? (t.year >= 1980 && t.year <= 2099 && t.month >= 1 && t.month <= 12 &&
+                               t.day >= 1 && t.day <= 31)
+                            : (t.hour < 24 && t.minute < 60 && t.second < 60 && r.dl() < 100);
+    if (!valid) {
+        r.setAl(0xFF);
+        return;
+    }
+    timeOffset_ += std::chrono::seconds(secondsOf(t) - secondsOf(now()));
+    r.setAl(0);
+}
+
+void Dos::getTime(Registers& r) {
+    const DosDateTime t = now();
+    const auto nanos = machine_.clock().now().count() % 1'000'000'000;
+    r.setCh(static_cast<std::uint8_t>(t.hour));
+    r.setCl(static_cast<std::uint8_t>(t.minute));
+    r.setDh(static_cast<std::uint8_t>(t.second));
+    r.setDl(static_cast<std::uint8_t>(nanos / 10'000'000));
+}
+
+void Dos::version(Registers& r) {
+    const bool ownVersion = r.al() != 0x01;
+    r.setAl(config_.versionMajor);
+    r.setAh(config_.versionMinor);
+    r.setBh(ownVersion ? 0xFF : 0x00); // OEM number, or DOS not in the HMA
+    r.setBl(0);
+    r.cx = 0;
+}
+
+void Dos::breakSetting(Registers& r) {
+    auto area = dataArea();
+    switch (r.al()) {
     case 0x00:
-        terminate(0, TerminationType::Normal);
+        r.setDl(area.breakChecking() ? 1 : 0);
+        break;
     case 0x01:
-    case 0x02:
+        area.setBreakChecking(r.dl() != 0);
+        break;
+    case 0x02: {
+        const bool previous = area.breakChecking();
+        area.setBreakChecking(r.dl() != 0);
+        r.setDl(previous ? 1 : 0);
+        break;
+    }
+    case 0x05:
+        r.setDl(3); // started from C:
+        break;
     case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-        consoleFunction(r);
-        break;
-    case 0x0D: // disk reset: nothing is buffered
-        break;
-    case 0x0E: {
-        const std::uint8_t d = r.dl();
-        if (d < 26 && drives_[d]) {
-            area.setCurrentDrive(d);
-        }
-        r.setAl(listOfLists().lastDrive());
-        break;
-    }
-    case 0x19:
-        r.setAl(area.currentDrive());
-        break;
-    case 0x1A:
-        area.setDta(r.dsdx());
-        break;
-    case 0x25:
-        machine_.setVector(r.al(), r.dsdx());
-        break;
-    case 0x29:
-        parseFileName(r);
-        break;
-    case 0x2A: {
-        const DosDateTime t = now();
-        std::tm fields{};
-        fields.tm_year = t.year - 1900;
-        fields.tm_mon = t.month - 1;
-        fields.tm_mday = t.day;
-        timegm(&fields);
-        r.setAl(static_cast<std::uint8_t>(fields.tm_wday));
-        r.cx = static_cast<std::uint16_t>(t.year);
-        r.setDh(static_cast<std::uint8_t>(t.month));
-        r.setDl(static_cast<std::uint8_t>(t.day));
-        break;
-    }
-    case 0x2B:
-    case 0x2D: {
-        DosDateTime t = now();
-        if (function == 0x2B) {
-            t.year = r.cx;
-            t.month = r.dh();
-            t.day = r.dl();
-        } else {
-            t.hour = r.ch();
-            t.minute = r.cl();
-            t.second = r.dh();
-        }
-        const bool valid = function == 0x2B
-                               ? (t.year >= 1980 && t.year <= 2099 && t.month >= 1 &&
-                                  t.month <= 12 && t.day >= 1 && t.day <= 31)
-                               : (t.hour < 24 && t.minute < 60 && t.second < 60 && r.dl() < 100);
-        if (!valid) {
-            r.setAl(0xFF);
-            break;
-        }
-        timeOffset_ += std::chrono::seconds(secondsOf(t) - secondsOf(now()));
-        r.setAl(0);
-        break;
-    }
-    case 0x2C: {
-        const DosDateTime t = now();
-        const auto nanos = machine_.clock().now().count() % 1'000'000'000;
-        r.setCh(static_cast<std::uint8_t>(t.hour));
-        r.setCl(static_cast<std::uint8_t>(t.minute));
-        r.setDh(static_cast<std::uint8_t>(t.second));
-        r.setDl(static_cast<std::uint8_t>(nanos / 10'000'000));
-        break;
-    }
-    case 0x2F: {
-        const FarPtr dta = area.dta();
-        r.es = dta.segment;
-        r.bx = dta.offset;
-        break;
-    }
-    case 0x30: {
-        const bool ownVersion = r.al() != 0x01;
-        r.setAl(config_.versionMajor);
-        r.setAh(config_.versionMinor);
-        r.setBh(ownVersion ? 0xFF : 0x00); // OEM number, or DOS not in the HMA
-        r.setBl(0);
-        r.cx = 0;
-        break;
-    }
-    case 0x31:
-        terminate(r.al(), TerminationType::Resident, r.dx);
-    case 0x32:
-        driveParameterBlock(r);
-        break;
-    case 0x33:
-        switch (r.al()) {
-        case 0x00:
-            r.setDl(area.breakChecking() ? 1 : 0);
-            break;
-        case 0x01:
-            area.setBreakChecking(r.dl() != 0);
-            break;
-        case 0x02: {
-            const bool previous = area.breakChecking();
-            area.setBreakChecking(r.dl() != 0);
-            r.setDl(previous ? 1 : 0);
-            break;
-        }
-        case 0x05:
-            r.setDl(3); // started from C:
-            break;
-        case 0x06:
-            r.setBl(config_.versionMajor);
-            r.setBh(config_.versionMinor);
-            r.dx = 0;
-            break;
-        default:
-            r.setAl(0xFF);
-            break;
-        }
-        break;
-    case 0x34: {
-        const FarPtr inDos = area.inDosAddress();
-        r.es = inDos.segment;
-        r.bx = inDos.offset;
-        break;
-    }
-    case 0x35: {
-        const FarPtr v = machine_.vector(r.al());
-        r.es = v.segment;
-        r.bx = v.offset;
-        break;
-    }
-    case 0x36:
-        freeSpace(r);
-        break;
-    case 0x39:
-        makeDirectory(r);
-        break;
-    case 0x3A:
-        removeDirectory(r);
-        break;
-    case 0x3B:
-        changeDirectory(r);
-        break;
-    case 0x3C:
-        createFile(r, false);
-        break;
-    case 0x3D:
-        openFile(r);
-        break;
-    case 0x3E:
-        closeFile(r);
-        break;
-    case 0x3F:
-        readFile(r);
-        break;
-    case 0x40:
-        writeFile(r);
-        break;
-    case 0x41:
-        deleteFile(r);
-        break;
-    case 0x42:
-        seekFile(r);
-        break;
-    case 0x43:
-        fileAttributes(r);
-        break;
-    case 0x44:
-        ioctl(r);
-        break;
-    case 0x45:
-        duplicateHandle(r);
-        break;
-    case 0x46:
-        forceDuplicateHandle(r);
-        break;
-    case 0x47:
-        currentDirectory(r);
-        break;
-    case 0x48:
-        allocateMemory(r);
-        break;
-    case 0x49:
-        freeMemory(r);
-        break;
-    case 0x4A:
-        resizeMemory(r);
-        break;
-    case 0x4B:
-        exec(r);
-        break;
-    case 0x4C:
-        terminate(r.al(), TerminationType::Normal);
-    case 0x4D:
-        r.ax = area.returnCode();
-        area.setReturnCode(0);
-        succeed(r);
-        break;
-    case 0x4E:
-        findFirst(r);
-        break;
-    case 0x4F:
-        findNext(r);
-        break;
-    case 0x52: {
-        const FarPtr lol = listOfLists().address();
-        r.es = lol.segment;
-        r.bx = lol.offset;
-        break;
-    }
-    case 0x54:
-        r.setAl(0); // verify is off
-        break;
-    case 0x56:
-        renameFile(r);
-        break;
-    case 0x57:
-        fileTime(r);
-        break;
-    case 0x59: {
-        r.ax = area.extendedError();
-        r.setBh(area.errorClass());
-        r.setBl(area.errorAction());
-        r.setCh(area.errorLocus());
-        break;
-    }
-    case 0x5B:
-        createFile(r, true);
-        break;
-    case 0x60:
-        trueName(r);
-        break;
-    case 0xE3:
-    case 0xEF:
-        if (netWare() != nullptr) {
-            netWareShell(r);
-            break;
-        }
-        r.setAl(0);
+        r.setBl(config_.versionMajor);
+        r.setBh(config_.versionMinor);
+        r.dx = 0;
         break;
     default:
-        // Beyond its last function (6Ch) DOS only clears AL: another program may answer these.
-        if (function > 0x6C) {
-            r.setAl(0);
-        } else {
-            fail(r, DosError::InvalidFunction);
-        }
+        r.setAl(0xFF);
         break;
     }
+}
+
+void Dos::returnCode(Registers& r) {
+    auto area = dataArea();
+    r.ax = area.returnCode();
+    area.setReturnCode(0);
+    succeed(r);
+}
+
+void Dos::extendedError(Registers& r) {
+    auto area = dataArea();
+    r.ax = area.extendedError();
+    r.setBh(area.errorClass());
+    r.setBl(area.errorAction());
+    r.setCh(area.errorLocus());
 }
 
 } // namespace platform::dos

@@ -116,7 +116,28 @@ class Dos {
 
     void int21(Registers& r);
 
+    // How a function treats a Ctrl-Break that came in before it was called.
+    enum class BreakCheck : std::uint8_t {
+        Never,        // it ends the program, reads the keyboard raw, or sets the checking
+        Always,       // a console function
+        WhenChecking, // any other, while checking is on (function 33h)
+    };
+    // What INT 21h does before it carries out a function: raise InDOS (and note the caller's
+    // stack in its PSP), and act on a Ctrl-Break.
+    struct ServicePolicy {
+        bool raisesInDos;
+        BreakCheck breakCheck;
+    };
+    static ServicePolicy policy(std::uint8_t function);
+
   private:
+    struct Service {
+        std::uint8_t function;
+        void (*handler)(Dos&, Registers&);
+        ServicePolicy policy;
+    };
+    // The function's entry; functions DOS does not have share one.
+    static const Service& service(std::uint8_t function);
     // Bit 7 of an open mode: the file is not inherited by child programs.
     static constexpr std::uint8_t kNotInherited = 0x80;
     // Bits 0-2: the access.
@@ -250,6 +271,16 @@ class Dos {
     // INT 25h and 26h: absolute sectors, which no drive of this DOS has.
     void absoluteDisk(Registers& r);
     void netWareShell(Registers& r);
+    // --- the system ---
+    void selectDrive(Registers& r);
+    void getDate(Registers& r);
+    // Function 2Bh sets the date, 2Dh the time.
+    void setDateOrTime(Registers& r);
+    void getTime(Registers& r);
+    void version(Registers& r);
+    void breakSetting(Registers& r);
+    void returnCode(Registers& r);
+    void extendedError(Registers& r);
     void findFirst(Registers& r);
     void findNext(Registers& r);
     bool findFrom(FindData data, HostDrive& drive, const DosPath& directory);
