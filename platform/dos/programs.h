@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "platform/machine/machine.h"
 
 namespace platform::dos {
@@ -101,17 +99,10 @@ struct HostProgram {
                            [](int fd) { return fd >= 0; });
     }
 };
-// Runs a host program and returns its exit code. The default runs it as a child process with
-// the host's environment, the standard streams the program gives and, for the rest, the host's
-// own, and waits for it; a terminal front end wraps it to hand the terminal over and take it
-// back.
+// Runs a host program and returns its exit code. The machine's assembly gives DOS the runner
+// (a child process of the host); a terminal front end wraps it to hand the terminal over and
+// take it back.
 using HostProgramRunner = std::function<int(const HostProgram&)>;
-int runHostProgram(const HostProgram& program);
-// The same, telling `groupRunning` the process group the program runs in (a group of its own,
-// which has the terminal's foreground when the program reads the terminal), and 0 when it has
-// ended.
-int runHostProgramInGroup(const HostProgram& program,
-                          const std::function<void(pid_t)>& groupRunning);
 
 enum class TerminationType : std::uint8_t {
     Normal = 0,

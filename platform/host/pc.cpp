@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/host/host_process.h"
 #include "platform/host/terminal_session.h"
 
 namespace platform::host {
@@ -17,7 +18,7 @@ int runInTerminal(Computer& computer, std::string_view program,
             [&session](const dos::HostProgram& p) { return session.runHostProgram(p); });
         result = computer.run(program, commandTail(arguments), session.host());
         computer.dos().setConsoleOutput(nullptr);
-        computer.dos().setHostProgramRunner(dos::runHostProgram);
+        computer.dos().setHostProgramRunner(runHostProgram);
     }
     switch (result.outcome) {
     case RunResult::Outcome::Exited:

@@ -2,6 +2,7 @@
 
 #include "platform/command/command.h"
 #include "platform/dos/path.h"
+#include "platform/host/host_process.h"
 
 namespace platform::host {
 
@@ -31,6 +32,7 @@ ComputerConfig Computer::withDriveC(ComputerConfig config) {
 Computer::Computer(ComputerConfig config)
     : config_(withDriveC(std::move(config))), pc_(config_.machine),
       driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {
+    dos_.setHostProgramRunner(runHostProgram);
     // The command processor that COMSPEC names in the root environment (DosConfig).
     dos_.programs().add(command::kProgramName, command::commandProcessor());
     // The printer ports print where DOS's LPT1-LPT3 write.

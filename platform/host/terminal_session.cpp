@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/bios/data_area.h"
+#include "platform/host/host_process.h"
 
 namespace platform::host {
 
@@ -153,9 +154,8 @@ void TerminalSession::Console::write(Machine& machine, std::span<const std::uint
 
 int TerminalSession::runHostProgram(const dos::HostProgram& program) {
     int exitCode = 0;
-    host_->lendTerminal([&] {
-        exitCode = dos::runHostProgramInGroup(program, terminal_signals::setHostProgramGroup);
-    });
+    host_->lendTerminal(
+        [&] { exitCode = runHostProgramInGroup(program, terminal_signals::setHostProgramGroup); });
     return exitCode;
 }
 

@@ -69,5 +69,60 @@ TEST_F(DosTest, CheckingForInputActsOnAWaitingCtrlC) {
     EXPECT_EQ(output.text, "^C\r\n");
 }
 
+// A Ctrl-Break (INT 1Bh) waits until DOS acts on it: at the console functions that check for
+// it, and at any other function while checking is on (function 33h); never at direct console
+// output or raw input, nor at the functions that set the checking or the current PSP.
+TEST_F(DosTest, APendingCtrlBreakIsActedOnByTheFunctionsThatCheckForIt) {
+    struct Case {
+        std::uint16_t ax;
+        bool checking;
+        bool acted;
+    };
+    const Case cases[] = {
+        {0x0200, false, true},  // character output
+        {0x0300, false, true},  // serial input, which this DOS has not
+        {0x0600, false, false}, // direct console output
+        {0x0600, true, false},  //
+        {0x0B00, false, true},  // input status
+        {0x1900, false, false}, // current drive
+        {0x1900, true, true},   //
+        {0x3000, true, true},   // version
+        {0x3300, true, false},  // the checking itself
+        {0x5100, true, false},  // current PSP
+        {0x6200, true, false},  //
+        {0x6B00, false, false}, // a function DOS has not
+        {0x6B00, true, true},   //
+        {0x7000, true, true},   // beyond the last function
+    };
+    typeKey('k'); // 0Bh sees it waiting; nothing reads it
+    int calls = 0;
+    run([&](Process& p) {
+        installBreakHandler(p, false, calls);
+        Caller dos(p);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << std::hex << c.ax << (c.checking ? " on" : " off"));
+            dos.call(0x3301, [&](Registers& r) { r.setDl(c.checking ? 1 : 0); });
+            Registers ctrlBreak = p.registers();
+            p.machine().interrupt(0x1B, ctrlBreak);
+            calls = 0;
+            dos.call(c.ax, [](Registers& r) { r.setDl('.'); });
+            EXPECT_EQ(calls, c.acted ? 1 : 0);
+            // Input status always checks: no Ctrl-Break is left waiting for the next case.
+            dos.call(0x0B00);
+        }
+        return 0;
+    });
+}
+
+// InDOS tells a resident program that DOS is busy; the calls it makes then (the current PSP)
+// must not raise it.
+TEST(DosServices, OnlyTheCurrentPspFunctionsLeaveInDosAlone) {
+    for (int function = 0; function <= 0xFF; ++function) {
+        const bool currentPsp = function == 0x50 || function == 0x51 || function == 0x62;
+        EXPECT_EQ(Dos::policy(static_cast<std::uint8_t>(function)).raisesInDos, !currentPsp)
+            << std::hex << function;
+    }
+}
+
 } // namespace
 } // namespace platform::dos

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos.h"
+#include "platform/host/host_process.h"
 
 namespace platform::dos {
 
@@ -73,6 +74,7 @@ class DosTest : public ::testing::Test {
         if (!dos_) {
             dos_ = std::make_unique<Dos>(machine, config());
             dos_->setConsoleOutput(&output);
+            dos_->setHostProgramRunner(host::runHostProgram);
         }
         return *dos_;
     }

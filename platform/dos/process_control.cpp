@@ -1,12 +1,10 @@
-// DOS: memory blocks, programs and their ends (functions 00h, 31h, 48h-4Ch, INT 20h, 27h).
+#include "platform/dos/process_control.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -14,6 +12,14 @@
 namespace platform::dos {
 
 namespace {
+
+// The parameter block of EXEC (function 4B00h) at ES:BX.
+namespace exec_block {
+constexpr std::uint16_t kEnvironment = 0x00; // segment; 0: a copy of the parent's
+constexpr std::uint16_t kCommandTail = 0x02; // far pointer
+constexpr std::uint16_t kFcb1 = 0x06;        // far pointers to the FCBs for the PSP
+constexpr std::uint16_t kFcb2 = 0x0A;
+} // namespace exec_block
 
 // The smallest block a resident program keeps: its PSP.
 constexpr std::uint16_t kMinimumResident = 6;
@@ -41,118 +47,64 @@ class HostNull {
     int fd_ = -1;
 };
 
-// While a host program runs, the terminal's interrupt and quit keys are for it alone: parent and
-// child share the terminal's foreground process group, so both get the signal. As a shell's
-// system() does, ours are ignored until the program ends; the child gets back what we had, which
-// exec turns into the default unless we were started with them ignored.
-class TerminalSignalsForChild {
-  public:
-    TerminalSignalsForChild() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &interrupt_);
-        sigaction(SIGQUIT, &ignore, &quit_);
-    }
-    ~TerminalSignalsForChild() { restore(); }
-    TerminalSignalsForChild(const TerminalSignalsForChild&) = delete;
-    TerminalSignalsForChild& operator=(const TerminalSignalsForChild&) = delete;
-
-    // Our dispositions as they were; in the child, before exec.
-    void restore() const {
-        sigaction(SIGINT, &interrupt_, nullptr);
-        sigaction(SIGQUIT, &quit_, nullptr);
-    }
-
-  private:
-    struct sigaction interrupt_ {};
-    struct sigaction quit_ {};
-};
-
-// The terminal a host program reads, given to the program's own process group while it runs,
-// as a shell gives it to a job: then the terminal's keys (Ctrl-C, Ctrl-Z) signal the program
-// alone. Only a terminal whose foreground we are is ours to give.
-class ForegroundTerminal {
-  public:
-    explicit ForegroundTerminal(int fd)
-        : fd_(fd >= 0 && ::isatty(fd) == 1 && ::tcgetpgrp(fd) == ::getpgrp() ? fd : -1) {}
-    ForegroundTerminal(const ForegroundTerminal&) = delete;
-    ForegroundTerminal& operator=(const ForegroundTerminal&) = delete;
-
-    void giveTo(pid_t group) const { setForeground(group); }
-    void takeBack() const { setForeground(::getpgrp()); }
-
-  private:
-    // A process outside the foreground that sets it gets SIGTTOU unless it blocks the signal.
-    void setForeground(pid_t group) const {
-        if (fd_ < 0) {
-            return;
-        }
-        sigset_t ttou;
-        sigset_t before;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        ::sigprocmask(SIG_BLOCK, &ttou, &before);
-        ::tcsetpgrp(fd_, group);
-        ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-
-    int fd_;
-};
-
 } // namespace
 
-std::string Process::commandTail() const {
-    return Psp(machine_.memory(), psp_).commandTail();
+ProcessControl::ProcessControl(Machine& machine, Dos& dos, FileTable& files, FileSystem& fileSystem)
+    : DosPart(machine), dos_(dos), files_(files), fileSystem_(fileSystem),
+      arena_(machine.memory(), system_area::kFirstMcb,
+             static_cast<std::uint16_t>(machine.config().conventionalKb * 64)) {}
+
+std::uint16_t ProcessControl::versionWord() const {
+    const DosConfig& config = dos_.config();
+    return static_cast<std::uint16_t>(config.versionMinor << 8 | config.versionMajor);
 }
 
-std::vector<std::string> Process::arguments() const {
-    return splitArguments(commandTail());
-}
-
-std::vector<std::string> splitArguments(std::string_view tail) {
-    std::vector<std::string> out;
-    std::string current;
-    for (const char c : tail) {
-        if (c == ' ' || c == '\t') {
-            if (!current.empty()) {
-                out.push_back(std::move(current));
-                current.clear();
-            }
-        } else {
-            current.push_back(c);
-        }
+void ProcessControl::createRootProcess() {
+    Memory& m = machine_.memory();
+    // The root environment comes first, as the master environment does.
+    std::string strings;
+    for (const auto& e : dos_.config().environment) {
+        strings += e;
+        strings.push_back('\0');
     }
-    if (!current.empty()) {
-        out.push_back(std::move(current));
+    strings.push_back('\0');
+    const auto envParagraphs =
+        static_cast<std::uint16_t>(std::max<std::uint32_t>(paragraphsFor(strings.size()), 16));
+    const auto env = std::get<std::uint16_t>(arena_.allocate(envParagraphs, Mcb::kDosOwner));
+    m.fill(FarPtr{env, 0}.linear(), envParagraphs * 16u, 0);
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        m.write8(FarPtr{env, 0}.linear() + static_cast<Linear>(i),
+                 static_cast<std::uint8_t>(strings[i]));
     }
-    return out;
+
+    rootPsp_ = std::get<std::uint16_t>(arena_.allocate(kRootParagraphs, Mcb::kDosOwner));
+    Mcb(m, static_cast<std::uint16_t>(rootPsp_ - 1)).setOwner(rootPsp_);
+    Mcb(m, static_cast<std::uint16_t>(rootPsp_ - 1)).setName("SYSTEM");
+    Mcb(m, static_cast<std::uint16_t>(env - 1)).setOwner(rootPsp_);
+    Psp root(m, rootPsp_);
+    root.initialise(static_cast<std::uint16_t>(rootPsp_ + kRootParagraphs), rootPsp_, env,
+                    versionWord());
+    root.setTerminateAddress(machine_.vector(0x22));
+    root.setBreakAddress(machine_.vector(0x23));
+    root.setCriticalErrorAddress(machine_.vector(0x24));
+
+    // Handles 0 to 2 share the console; 3 is AUX, 4 is PRN.
+    auto openDevice = [this](std::string_view name, int references) {
+        return files_.openDevice(*fileSystem_.device(name), references);
+    };
+    const auto con = openDevice("CON", 3);
+    root.setHandle(0, con);
+    root.setHandle(1, con);
+    root.setHandle(2, con);
+    root.setHandle(3, openDevice("AUX", 1));
+    root.setHandle(4, openDevice("LPT1", 1));
+
+    auto area = dataArea();
+    area.setCurrentPsp(rootPsp_);
+    area.setDta(FarPtr{rootPsp_, Psp::kCommandTail});
 }
 
-std::string Process::environmentVariable(std::string_view name) const {
-    const std::uint16_t env = Psp(machine_.memory(), psp_).environment();
-    return env == 0 ? std::string{} : dos::environmentVariable(machine_.memory(), env, name);
-}
-
-void ProgramRegistry::add(std::string_view name, Program program) {
-    programs_[upperCase(name)] = std::move(program);
-}
-
-const Program* ProgramRegistry::find(std::string_view name) const {
-    const auto it = programs_.find(upperCase(name));
-    return it == programs_.end() ? nullptr : &it->second;
-}
-
-void ProgramRegistry::addHost(std::string_view name, std::filesystem::path executable) {
-    hostPrograms_[upperCase(name)] = std::move(executable);
-}
-
-const std::filesystem::path* ProgramRegistry::findHost(std::string_view name) const {
-    const auto it = hostPrograms_.find(upperCase(name));
-    return it == hostPrograms_.end() ? nullptr : &it->second;
-}
-
-void Dos::allocateMemory(Registers& r) {
+void ProcessControl::allocateMemory(Registers& r) {
     auto result = arena_.allocate(r.bx, currentPsp());
     if (const auto* failure = std::get_if<Arena::Failure>(&result)) {
         fail(r, failure->error);
@@ -163,7 +115,7 @@ void Dos::allocateMemory(Registers& r) {
     succeed(r);
 }
 
-void Dos::freeMemory(Registers& r) {
+void ProcessControl::freeMemory(Registers& r) {
     const std::uint16_t block = r.es;
     const bool holdsPsp =
         arena_.isBlock(block) &&
@@ -179,7 +131,7 @@ void Dos::freeMemory(Registers& r) {
     succeed(r);
 }
 
-void Dos::resizeMemory(Registers& r) {
+void ProcessControl::resizeMemory(Registers& r) {
     auto result = arena_.resize(r.es, r.bx);
     if (const auto* failure = std::get_if<Arena::Failure>(&result)) {
         fail(r, failure->error);
@@ -189,8 +141,8 @@ void Dos::resizeMemory(Registers& r) {
     succeed(r);
 }
 
-std::variant<std::uint16_t, DosError> Dos::buildEnvironment(std::uint16_t source,
-                                                            const std::string& programPath) {
+std::variant<std::uint16_t, DosError>
+ProcessControl::buildEnvironment(std::uint16_t source, const std::string& programPath) {
     Memory& m = machine_.memory();
     std::string block = source == 0 ? std::string{} : environmentStrings(m, source);
     block.push_back('\0'); // the empty string that ends the list
@@ -215,13 +167,13 @@ std::variant<std::uint16_t, DosError> Dos::buildEnvironment(std::uint16_t source
     return env;
 }
 
-void Dos::exec(Registers& r) {
+void ProcessControl::exec(Registers& r) {
     Memory& m = machine_.memory();
     if (r.al() != 0x00) {
         fail(r, DosError::InvalidFunction);
         return;
     }
-    const auto target = named(r, r.dsdx(), false);
+    const auto target = fileSystem_.named(r, r.dsdx(), false);
     if (!target) {
         return;
     }
@@ -236,7 +188,7 @@ void Dos::exec(Registers& r) {
 
     const std::uint16_t parent = currentPsp();
     const FarPtr parameters = r.esbx();
-    std::uint16_t envSource = m.read16(parameters);
+    std::uint16_t envSource = m.read16(parameters + exec_block::kEnvironment);
     if (envSource == 0) {
         envSource = Psp(m, parent).environment();
     }
@@ -259,8 +211,7 @@ void Dos::exec(Registers& r) {
     const auto psp = std::get<std::uint16_t>(arena_.allocate(size, parent));
 
     Psp child(m, psp);
-    child.initialise(static_cast<std::uint16_t>(psp + size), parent, *env,
-                     static_cast<std::uint16_t>(config_.versionMinor << 8 | config_.versionMajor));
+    child.initialise(static_cast<std::uint16_t>(psp + size), parent, *env, versionWord());
     Mcb block(m, static_cast<std::uint16_t>(psp - 1));
     block.setOwner(psp);
     block.setName(p->last().substr(0, p->last().find('.')));
@@ -270,9 +221,10 @@ void Dos::exec(Registers& r) {
         FarPtr{m.read16(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 2)}), m.read16(r.sssp())});
     child.setBreakAddress(machine_.vector(0x23));
     child.setCriticalErrorAddress(machine_.vector(0x24));
-    child.setCommandTail(readCommandTail(m, m.readFar(parameters + 2)));
-    for (const auto& [field, offset] : {std::pair{6, Psp::kFcb1}, std::pair{10, Psp::kFcb2}}) {
-        const FarPtr fcb = m.readFar(parameters + static_cast<std::uint16_t>(field));
+    child.setCommandTail(readCommandTail(m, m.readFar(parameters + exec_block::kCommandTail)));
+    for (const auto& [field, offset] :
+         {std::pair{exec_block::kFcb1, Psp::kFcb1}, std::pair{exec_block::kFcb2, Psp::kFcb2}}) {
+        const FarPtr fcb = m.readFar(parameters + field);
         if (!fcb.isNull()) {
             for (std::uint16_t i = 0; i < 16; ++i) {
                 m.write8(FarPtr{psp, static_cast<std::uint16_t>(offset + i)}, m.read8(fcb + i));
@@ -280,15 +232,8 @@ void Dos::exec(Registers& r) {
         }
     }
     // Open files are inherited, except those opened as private.
-    Psp parentPsp(m, parent);
-    for (std::uint16_t h = 0; h < Psp::kHandles; ++h) {
-        const std::uint8_t n = parentPsp.handle(h);
-        if (n < files_.size() && files_[n] && (files_[n]->mode & kNotInherited) == 0) {
-            child.setHandle(h, n);
-            ++files_[n]->references;
-        }
-    }
-    parentPsp.setStackAtCall(r.sssp());
+    files_.inherit(parent, psp);
+    Psp(m, parent).setStackAtCall(r.sssp());
 
     Registers regs;
     const std::uint16_t image = static_cast<std::uint16_t>(psp + 0x10);
@@ -315,7 +260,7 @@ void Dos::exec(Registers& r) {
         InDosHold outside(*this, -1);
         try {
             Machine::Context context(machine_, regs);
-            Process process(machine_, *this, regs, psp, p->text());
+            Process process(machine_, dos_, regs, psp, p->text());
             end.exitCode = static_cast<std::uint8_t>(program->entry(process));
         } catch (const ProgramEnd& e) {
             if (e.psp != psp) {
@@ -328,36 +273,32 @@ void Dos::exec(Registers& r) {
     succeed(r);
 }
 
-bool Dos::execHostProgram(Registers& r, const Named& target) {
+bool ProcessControl::execHostProgram(Registers& r, const FileSystem::Named& target) {
     struct stat st {};
-    if (target.path.isRoot() || deviceNamed(target.path) != nullptr || !target.location.exists ||
-        ::stat(target.location.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & S_IXUSR) == 0) {
+    if (!hostPrograms_ || target.path.isRoot() || fileSystem_.deviceNamed(target.path) != nullptr ||
+        !target.location.exists || ::stat(target.location.host.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0) {
         return false;
     }
     Memory& m = machine_.memory();
     HostProgram program;
     program.path = target.location.host;
-    program.arguments = splitArguments(readCommandTail(m, m.readFar(r.esbx() + 2)));
-    DosPath current;
-    current.drive = static_cast<char>('A' + dataArea().currentDrive());
-    current.components = currentDirectories_[static_cast<std::size_t>(current.drive - 'A')];
-    if (HostDrive* d = drive(current.drive)) {
-        if (auto dir = d->resolve(current); std::holds_alternative<std::filesystem::path>(dir)) {
-            program.workingDirectory = std::get<std::filesystem::path>(dir);
-        }
+    program.arguments =
+        splitArguments(readCommandTail(m, m.readFar(r.esbx() + exec_block::kCommandTail)));
+    if (auto directory = fileSystem_.currentHostDirectory()) {
+        program.workingDirectory = std::move(*directory);
     }
     // The child's standard streams follow handles 0, 1 and 2. It reads and writes the DOS
     // file's host file through a duplicate that shares its offset: where the child stops is
     // where the DOS file goes on.
     struct Stream {
-        OpenFile* file;
+        FileTable::OpenFile* file;
         std::uint64_t size;
     };
     std::vector<Stream> streams;
     HostNull nul;
     for (std::uint16_t h = 0; h < program.standardStreams.size(); ++h) {
-        OpenFile* f = fileOf(h);
+        FileTable::OpenFile* f = files_.fileOf(h);
         if (f == nullptr) {
             continue;
         }
@@ -387,7 +328,7 @@ bool Dos::execHostProgram(Registers& r, const Named& target) {
             f->drive->consumed(static_cast<std::int64_t>(size) -
                                static_cast<std::int64_t>(sizeBefore));
         }
-        if (size != sizeBefore || (f->position != before && canWrite(f->mode))) {
+        if (size != sizeBefore || (f->position != before && FileTable::canWrite(f->mode))) {
             f->written = true;
         }
     }
@@ -396,87 +337,20 @@ bool Dos::execHostProgram(Registers& r, const Named& target) {
     return true;
 }
 
-bool Dos::execRegisteredHostProgram(Registers& r, const Named& target) {
+bool ProcessControl::execRegisteredHostProgram(Registers& r, const FileSystem::Named& target) {
     const std::filesystem::path* executable = target.path.isRoot() || target.location.exists
                                                   ? nullptr
                                                   : programs_.findHost(target.path.last());
     if (executable == nullptr) {
         return false;
     }
-    Named outside = target;
+    FileSystem::Named outside = target;
     outside.location = HostDrive::Location{*executable, true};
     return execHostProgram(r, outside);
 }
 
-int runHostProgram(const HostProgram& program) {
-    return runHostProgramInGroup(program, {});
-}
-
-int runHostProgramInGroup(const HostProgram& program,
-                          const std::function<void(pid_t)>& groupRunning) {
-    std::vector<std::string> words{program.path.string()};
-    words.insert(words.end(), program.arguments.begin(), program.arguments.end());
-    std::vector<char*> argv;
-    for (auto& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    const TerminalSignalsForChild signals;
-    ForegroundTerminal terminal(program.standardStreams[0] < 0 ? 0 : -1);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return 255;
-    }
-    if (child == 0) {
-        signals.restore();
-        ::setpgid(0, 0);
-        terminal.giveTo(::getpid());
-        if (!program.workingDirectory.empty() && ::chdir(program.workingDirectory.c_str()) != 0) {
-            ::_exit(127);
-        }
-        for (int n = 0; n < 3; ++n) {
-            const int fd = program.standardStreams[static_cast<std::size_t>(n)];
-            // dup2 onto itself would leave close-on-exec set.
-            if (fd >= 0 && (fd == n ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, n)) < 0) {
-                ::_exit(127);
-            }
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    // Both sides set the group, so that neither can act before it exists.
-    ::setpgid(child, child);
-    terminal.giveTo(child);
-    if (groupRunning) {
-        groupRunning(child);
-    }
-    int status = 0;
-    for (;;) {
-        if (::waitpid(child, &status, WUNTRACED) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            status = -1;
-            break;
-        }
-        if (!WIFSTOPPED(status)) {
-            break;
-        }
-        // Ctrl-Z stopped the program: we stop with it, as one job to the user's shell, and
-        // both go on when the shell continues us.
-        terminal.takeBack();
-        ::raise(SIGTSTP);
-        terminal.giveTo(child);
-        ::kill(-child, SIGCONT);
-    }
-    if (groupRunning) {
-        groupRunning(0);
-    }
-    terminal.takeBack();
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
-
-std::variant<std::uint8_t, DosError> Dos::run(std::string_view program, std::string_view tail) {
+std::variant<std::uint8_t, DosError> ProcessControl::run(std::string_view program,
+                                                         std::string_view tail) {
     Memory& m = machine_.memory();
     constexpr std::uint16_t kName = kRootScratch;
     constexpr std::uint16_t kParameters = kRootScratch + 0x80;
@@ -487,10 +361,11 @@ std::variant<std::uint8_t, DosError> Dos::run(std::string_view program, std::str
     m.write8(FarPtr{root, kTail}, static_cast<std::uint8_t>(text.size()));
     writeAsciiz(m, FarPtr{root, kTail + 1}, text);
     m.write8(FarPtr{root, static_cast<std::uint16_t>(kTail + 1 + text.size())}, '\r');
-    m.write16(FarPtr{root, kParameters}, 0);
-    m.writeFar(FarPtr{root, kParameters + 2}, FarPtr{root, kTail});
-    m.writeFar(FarPtr{root, kParameters + 6}, FarPtr{root, Psp::kFcb1});
-    m.writeFar(FarPtr{root, kParameters + 10}, FarPtr{root, Psp::kFcb2});
+    const FarPtr parameters{root, kParameters};
+    m.write16(parameters + exec_block::kEnvironment, 0);
+    m.writeFar(parameters + exec_block::kCommandTail, FarPtr{root, kTail});
+    m.writeFar(parameters + exec_block::kFcb1, FarPtr{root, Psp::kFcb1});
+    m.writeFar(parameters + exec_block::kFcb2, FarPtr{root, Psp::kFcb2});
 
     Registers r;
     r.cs = root;
@@ -511,7 +386,8 @@ std::variant<std::uint8_t, DosError> Dos::run(std::string_view program, std::str
     return static_cast<std::uint8_t>(dataArea().returnCode() & 0xFF);
 }
 
-void Dos::terminate(std::uint8_t exitCode, TerminationType type, std::uint16_t keepParagraphs) {
+void ProcessControl::terminate(std::uint8_t exitCode, TerminationType type,
+                               std::uint16_t keepParagraphs) {
     const std::uint16_t psp = currentPsp();
     if (std::find(running_.begin(), running_.end(), psp) == running_.end()) {
         char what[96];
@@ -523,7 +399,7 @@ void Dos::terminate(std::uint8_t exitCode, TerminationType type, std::uint16_t k
     throw ProgramEnd{psp, exitCode, type, keepParagraphs};
 }
 
-void Dos::freeBlocksOf(std::uint16_t psp) {
+void ProcessControl::freeBlocksOf(std::uint16_t psp) {
     std::vector<std::uint16_t> blocks;
     arena_.forEachBlock([&](Mcb mcb) {
         if (mcb.owner() == psp) {
@@ -535,7 +411,7 @@ void Dos::freeBlocksOf(std::uint16_t psp) {
     }
 }
 
-void Dos::endProgram(const ProgramEnd& end) {
+void ProcessControl::endProgram(const ProgramEnd& end) {
     Memory& m = machine_.memory();
     Psp child(m, end.psp);
     machine_.setVector(0x22, child.terminateAddress());
@@ -544,11 +420,7 @@ void Dos::endProgram(const ProgramEnd& end) {
     if (end.type == TerminationType::Resident) {
         arena_.resize(end.psp, std::max(end.keepParagraphs, kMinimumResident));
     } else {
-        for (std::uint16_t h = 0; h < child.handleCount(); ++h) {
-            if (child.handle(h) != Psp::kFreeHandle) {
-                closeHandle(end.psp, h);
-            }
-        }
+        files_.closeAll(end.psp);
         freeBlocksOf(end.psp);
         machine_.releaseRoutinesOwnedBy(end.psp);
     }
