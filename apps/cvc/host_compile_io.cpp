@@ -1,6 +1,5 @@
 #include "apps/cvc/host_compile_io.h"
 
-
 #include <fcntl.h>
 #include <unistd.h>
 
