@@ -376,7 +376,7 @@ TEST_F(ShellTest, F1ShowsTheHelpFileWhenThereIsOne) {
 
 TEST_F(ShellTest, DisabledDemoBeepsAndAvailableDemoLaunches) {
     std::vector<double> tones;
-    pc_.computer().pc().timer().onSpeakerChange([&](const platform::bios::SpeakerState& s) {
+    pc_.computer().hardware().timer().onSpeakerChange([&](const platform::bios::SpeakerState& s) {
         if (s.on) {
             tones.push_back(s.frequencyHz);
         }
