@@ -1,16 +1,13 @@
 #pragma once
-// Robot and option files in a host directory, found the way DOS names match: any letter case.
+// Robot and option files on the host, read whole. They are found in their directory in any
+// letter case, as DOS names match (compiler/host_files.h).
 
+#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace battle {
 
-// The path of `name` in `directory`, matched without regard to letter case (the exact spelling
-// first, then the first in sorted order), or nullopt.
-std::optional<std::string> FindFile(const std::string& directory, std::string_view name);
-
-std::optional<std::string> ReadWholeFile(const std::string& path);
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 } // namespace battle

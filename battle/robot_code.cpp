@@ -122,8 +122,8 @@ Instr decode(const compiler::Instruction& in, const compiler::Tables& tables) {
         if (in.y <= 0 || in.y > tables.identTop) {
             return simple(Op::Invalid);
         }
-        const compiler::IdentEntry& routine = tables.identTable[static_cast<std::size_t>(in.y)];
-        out.a = tables.blockTable[static_cast<std::size_t>(routine.ref)].varSize;
+        const compiler::IdentEntry& routine = tables.IdentTable[static_cast<std::size_t>(in.y)];
+        out.a = tables.BlockTable[static_cast<std::size_t>(routine.ref)].varSize;
         return simple(Op::MarkStack);
     }
     case Call:
@@ -133,7 +133,7 @@ Instr decode(const compiler::Instruction& in, const compiler::Tables& tables) {
         if (in.y <= 0 || in.y > tables.arrayTop) {
             return simple(Op::Invalid);
         }
-        const compiler::ArrayEntry& array = tables.arrayTable[static_cast<std::size_t>(in.y)];
+        const compiler::ArrayEntry& array = tables.ArrayTable[static_cast<std::size_t>(in.y)];
         out.y = array.low;
         out.a = array.high;
         out.b = array.elemSize;
@@ -228,11 +228,11 @@ Instr decode(const compiler::Instruction& in, const compiler::Tables& tables) {
 
 // The robot is the last procedure without parameters declared at the top of the robot file.
 int robotProcedure(const compiler::Tables& tables) {
-    for (int e = tables.blockTable[kMainBlock].lastIdent; e > 0;
-         e = tables.identTable[static_cast<std::size_t>(e)].link) {
-        const compiler::IdentEntry& entry = tables.identTable[static_cast<std::size_t>(e)];
+    for (int e = tables.BlockTable[kMainBlock].lastIdent; e > 0;
+         e = tables.IdentTable[static_cast<std::size_t>(e)].link) {
+        const compiler::IdentEntry& entry = tables.IdentTable[static_cast<std::size_t>(e)];
         if (entry.kind == compiler::IdentKind::ProcedureKind &&
-            tables.blockTable[static_cast<std::size_t>(entry.ref)].paramSize == kFrameHeader) {
+            tables.BlockTable[static_cast<std::size_t>(entry.ref)].paramSize == kFrameHeader) {
             return e;
         }
     }
@@ -240,9 +240,9 @@ int robotProcedure(const compiler::Tables& tables) {
 }
 
 int commOffset(const compiler::Tables& tables) {
-    for (int e = tables.blockTable[kMainBlock].lastIdent; e > 0;
-         e = tables.identTable[static_cast<std::size_t>(e)].link) {
-        const compiler::IdentEntry& entry = tables.identTable[static_cast<std::size_t>(e)];
+    for (int e = tables.BlockTable[kMainBlock].lastIdent; e > 0;
+         e = tables.IdentTable[static_cast<std::size_t>(e)].link) {
+        const compiler::IdentEntry& entry = tables.IdentTable[static_cast<std::size_t>(e)];
         if (entry.name == compiler::makeName("COMM")) {
             return entry.address;
         }
@@ -260,10 +260,10 @@ std::shared_ptr<RobotCode> decodeProgram(std::string name, const compiler::Compi
     }
     const auto lines = c.code().sourceLines();
     code->lines.assign(lines.begin(), lines.end());
-    code->reals.assign(tables.realTable.begin(), tables.realTable.begin() + tables.realTop + 1);
+    code->reals.assign(tables.RealTable.begin(), tables.RealTable.begin() + tables.realTop + 1);
     code->routines.resize(static_cast<std::size_t>(tables.identTop) + 1);
     for (int e = 0; e <= tables.identTop; ++e) {
-        const compiler::IdentEntry& entry = tables.identTable[static_cast<std::size_t>(e)];
+        const compiler::IdentEntry& entry = tables.IdentTable[static_cast<std::size_t>(e)];
         if ((entry.kind == compiler::IdentKind::ProcedureKind ||
              entry.kind == compiler::IdentKind::FunctionKind) &&
             entry.level > 0) {
@@ -271,11 +271,11 @@ std::shared_ptr<RobotCode> decodeProgram(std::string name, const compiler::Compi
                 entry.address, entry.level, entry.kind == compiler::IdentKind::ProcedureKind};
         }
     }
-    code->globalCells = tables.blockTable[kMainBlock].varSize;
+    code->globalCells = tables.BlockTable[kMainBlock].varSize;
     code->commOffset = commOffset(tables);
     code->robotRoutine = robot;
-    const compiler::IdentEntry& entry = tables.identTable[static_cast<std::size_t>(robot)];
-    code->robotFrameCells = tables.blockTable[static_cast<std::size_t>(entry.ref)].varSize;
+    const compiler::IdentEntry& entry = tables.IdentTable[static_cast<std::size_t>(robot)];
+    code->robotFrameCells = tables.BlockTable[static_cast<std::size_t>(entry.ref)].varSize;
     return code;
 }
 

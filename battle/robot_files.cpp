@@ -4,6 +4,7 @@
 
 #include "battle/host_files.h"
 #include "battle/robot_machine.h"
+#include "compiler/host_files.h"
 
 namespace battle {
 
@@ -38,7 +39,8 @@ LoadedRobots LoadRobots(const std::string& directory, const std::vector<std::str
     std::vector<std::string> refused;
     for (const std::string& name : names) {
         if (!compiled.contains(name)) {
-            const std::optional<std::string> path = FindFile(directory, name + ".CV");
+            const auto path =
+                compiler::findHostFile(directory, name + ".CV", compiler::HostEntry::RegularFile);
             const std::optional<std::string> text = path ? ReadWholeFile(*path) : std::nullopt;
             if (!text) {
                 refused.push_back(name + ".CV " +

@@ -6,6 +6,7 @@
 
 #include "battle/host_files.h"
 #include "battle/rules.h"
+#include "compiler/host_files.h"
 
 namespace battle {
 
@@ -127,7 +128,7 @@ OptionFileResult ParseOptionFile(std::string_view text, std::string_view fileNam
 
 OptionFileResult ReadOptionFile(const std::string& directory, std::string_view robotName) {
     const std::string fileName = std::string(robotName) + ".CFG";
-    const std::optional<std::string> path = FindFile(directory, fileName);
+    const auto path = compiler::findHostFile(directory, fileName, compiler::HostEntry::RegularFile);
     if (!path)
         return {RobotOptions{}, {}};
     const std::optional<std::string> text = ReadWholeFile(*path);

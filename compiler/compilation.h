@@ -74,9 +74,9 @@ class Compilation {
     // Declarations.
     int EnterIdent(const Name& name, IdentKind kind);
     int FindIdent(const Name& name);
-    IdentEntry& entry(int i) { return tables_.identTable[static_cast<std::size_t>(i)]; }
-    BlockEntry& blockOf(int ref) { return tables_.blockTable[static_cast<std::size_t>(ref)]; }
-    ArrayEntry& arrayOf(int ref) { return tables_.arrayTable[static_cast<std::size_t>(ref)]; }
+    IdentEntry& entry(int i) { return tables_.IdentTable[static_cast<std::size_t>(i)]; }
+    BlockEntry& blockOf(int ref) { return tables_.BlockTable[static_cast<std::size_t>(ref)]; }
+    ArrayEntry& arrayOf(int ref) { return tables_.ArrayTable[static_cast<std::size_t>(ref)]; }
     // Enters one or more variable names separated by commas; returns the entry before them.
     int variableNames();
     void semicolonCheck(SymbolSet stops);

@@ -68,7 +68,7 @@ int Compilation::EnterIdent(const Name& name, IdentKind kind) {
     if (tables_.identTop == kIdentTop) {
         report_.FatalTableOverflow(TableId::Identifiers);
     }
-    const int block = tables_.levelDisplay[static_cast<std::size_t>(level_)];
+    const int block = tables_.LevelDisplay[static_cast<std::size_t>(level_)];
     if (tables_.searchBlock(block, name) != 0) {
         error(MultipleDefinition);
         return 0;
@@ -88,7 +88,7 @@ int Compilation::EnterIdent(const Name& name, IdentKind kind) {
 int Compilation::FindIdent(const Name& name) {
     for (int level = level_; level >= 0; --level) {
         const int j =
-            tables_.searchBlock(tables_.levelDisplay[static_cast<std::size_t>(level)], name);
+            tables_.searchBlock(tables_.LevelDisplay[static_cast<std::size_t>(level)], name);
         if (j != 0) {
             return j;
         }
@@ -189,7 +189,7 @@ void Compilation::block(SymbolSet stops, bool isFunction, int level) {
     const std::int32_t outerOffset = nextOffset_;
     level_ = level;
     nextOffset_ = kFrameHeader;
-    tables_.levelDisplay[static_cast<std::size_t>(level)] = block;
+    tables_.LevelDisplay[static_cast<std::size_t>(level)] = block;
     entry(routine).type = NoType;
     entry(routine).ref = static_cast<std::int16_t>(block);
 
@@ -394,7 +394,7 @@ ConstantValue Compilation::constant(SymbolSet stops) {
                 } else {
                     c.type = e.type;
                     if (e.type == RealType) {
-                        c.real = sign * tables_.realTable[static_cast<std::size_t>(
+                        c.real = sign * tables_.RealTable[static_cast<std::size_t>(
                                             std::clamp(e.address, 0, kRealCount))];
                     } else {
                         c.value = sign * e.address;
@@ -456,7 +456,7 @@ TypeDescription Compilation::recordType(SymbolSet stops) {
         report_.FatalTableOverflow(TableId::Levels);
     }
     ++level_;
-    tables_.levelDisplay[static_cast<std::size_t>(level_)] = block;
+    tables_.LevelDisplay[static_cast<std::size_t>(level_)] = block;
     std::int32_t offset = 0;
     const SymbolSet ends = (stops - SymbolSet{Semicolon, Comma, Ident}) + SymbolSet{EndSym};
     while (!ends.contains(sym())) {

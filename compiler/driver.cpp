@@ -61,7 +61,7 @@ CompileOutcome Compilation::run(std::string_view robotFileName, int& errorNumber
         outcome.status = CompileStatus::TableFull;
         outcome.fullTable = report_.fullTable();
     } else {
-        if (tables_.blockTable[kMainBlock].varSize > kMaxGlobalCells) {
+        if (tables_.BlockTable[kMainBlock].varSize > kMaxGlobalCells) {
             error(Error::TooMuchStorage);
         }
         report_.listing(kLineEnd);

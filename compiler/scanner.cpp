@@ -333,7 +333,7 @@ void Scanner::stringLiteral() {
     if (length == 1) {
         symbol = CharConst;
         intValue = static_cast<unsigned char>(
-            tables_.stringTable[static_cast<std::size_t>(tables_.stringTop)]);
+            tables_.StringTable[static_cast<std::size_t>(tables_.stringTop)]);
     } else if (length == 0) {
         error(EmptyString);
         symbol = CharConst;

@@ -47,7 +47,7 @@ void Compilation::statement(SymbolSet stops) {
             break;
         case FunctionKind:
             // The result is cell 0 of the function's frame, one level below its name.
-            if (e.ref == tables_.levelDisplay[static_cast<std::size_t>(level_)]) {
+            if (e.ref == tables_.LevelDisplay[static_cast<std::size_t>(level_)]) {
                 assignment(stops, e, e.level + 1, 0);
             } else {
                 error(ExpectedVariableOrProcedure);

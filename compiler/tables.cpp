@@ -221,7 +221,7 @@ constexpr std::array<StandardIdent, 94> standardIdents{{
 void Tables::enterStandardIdentifiers() {
     const auto enter = [this](Name name, IdentKind kind, TypeCode type, int number) {
         ++identTop;
-        identTable[identTop] = IdentEntry{.name = name,
+        IdentTable[identTop] = IdentEntry{.name = name,
                                           .link = static_cast<std::int16_t>(identTop - 1),
                                           .kind = kind,
                                           .type = type,
@@ -235,19 +235,19 @@ void Tables::enterStandardIdentifiers() {
         enter(makeName(s.name), s.kind, s.type, s.number);
     }
     enter(makeName(""), ProcedureKind, NoType, 0); // the test program itself
-    blockTable[1] = BlockEntry{.lastIdent = static_cast<std::int16_t>(identTop),
+    BlockTable[1] = BlockEntry{.lastIdent = static_cast<std::int16_t>(identTop),
                                .lastParam = 1,
                                .paramSize = 0,
                                .varSize = 0};
     blockTop = 1;
-    levelDisplay[0] = 1;
+    LevelDisplay[0] = 1;
 }
 
 int Tables::newIdent(Report& report, const IdentEntry& entry) {
     if (identTop == kIdentTop) {
         report.FatalTableOverflow(TableId::Identifiers);
     }
-    identTable[++identTop] = entry;
+    IdentTable[++identTop] = entry;
     return identTop;
 }
 
@@ -255,7 +255,7 @@ int Tables::newBlock(Report& report) {
     if (blockTop == kBlockCount) {
         report.FatalTableOverflow(TableId::Procedures);
     }
-    blockTable[++blockTop] = BlockEntry{};
+    BlockTable[++blockTop] = BlockEntry{};
     return blockTop;
 }
 
@@ -263,7 +263,7 @@ int Tables::newArray(Report& report) {
     if (arrayTop == kArrayCount) {
         report.FatalTableOverflow(TableId::Arrays);
     }
-    arrayTable[++arrayTop] = ArrayEntry{};
+    ArrayTable[++arrayTop] = ArrayEntry{};
     return arrayTop;
 }
 
@@ -272,11 +272,11 @@ int Tables::storeReal(Report& report, double value) {
         report.FatalTableOverflow(TableId::Reals);
     }
     int k = 1;
-    while (k <= realTop && realTable[k] != value) {
+    while (k <= realTop && RealTable[k] != value) {
         ++k;
     }
     if (k > realTop) {
-        realTable[k] = value;
+        RealTable[k] = value;
         realTop = k;
     }
     return k;
@@ -286,14 +286,14 @@ void Tables::storeStringChar(Report& report, int offset, char c) {
     if (stringTop + offset == kStringSize) {
         report.FatalTableOverflow(TableId::Strings);
     }
-    stringTable[stringTop + offset] = c;
+    StringTable[stringTop + offset] = c;
 }
 
 int Tables::searchBlock(int block, const Name& name) {
-    identTable[0].name = name;
-    int j = blockTable[block].lastIdent;
-    while (identTable[j].name != name) {
-        j = identTable[j].link;
+    IdentTable[0].name = name;
+    int j = BlockTable[block].lastIdent;
+    while (IdentTable[j].name != name) {
+        j = IdentTable[j].link;
     }
     return j;
 }

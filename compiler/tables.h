@@ -349,16 +349,16 @@ constexpr bool isParameterlessFunction(int n) {
 }
 
 struct Tables {
-    std::array<IdentEntry, kIdentTop + 1> identTable{};
+    std::array<IdentEntry, kIdentTop + 1> IdentTable{};
     int identTop = -1;
-    std::array<BlockEntry, kBlockCount + 1> blockTable{}; // entry 0 unused
+    std::array<BlockEntry, kBlockCount + 1> BlockTable{}; // entry 0 unused
     int blockTop = 1;
-    std::array<int, kMaxLevel + 1> levelDisplay{};
-    std::array<ArrayEntry, kArrayCount + 1> arrayTable{}; // entry 0 unused
+    std::array<int, kMaxLevel + 1> LevelDisplay{};
+    std::array<ArrayEntry, kArrayCount + 1> ArrayTable{}; // entry 0 unused
     int arrayTop = 0;
-    std::array<double, kRealCount + 1> realTable{}; // entry 0 unused
+    std::array<double, kRealCount + 1> RealTable{}; // entry 0 unused
     int realTop = 0;
-    std::array<char, kStringSize> stringTable{};
+    std::array<char, kStringSize> StringTable{};
     int stringTop = 0;
 
     // Enters the 96 standard identifiers (entries 0 to 95) and sets up block 1 at level 0.

@@ -233,7 +233,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     }
     storeSettings(data, settings);
     SetSingleSwapFile(m, settings.SingleSwapFile);
-    SetSwapFilesHidden(m, settings.SwapFilesHidden);
+    SetSwapFilesHidden(m, settings.swapFilesHidden);
     // The swap must have somewhere to go before the program may stay.
     allocateMouseState(m, settings);
     const std::uint16_t paragraphs = swapParagraphs(m, settings);

@@ -99,7 +99,7 @@ ParsedOptions ParseOptions(std::span<const std::string> parameters, Settings& s)
             s.SingleSwapFile = true;
             break;
         case 'A':
-            s.SwapFilesHidden = false;
+            s.swapFilesHidden = false;
             s.ShellSwapHidden = false;
             break;
         case 'D':

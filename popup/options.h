@@ -29,7 +29,7 @@ struct Settings {
     bool ShellSwapPreferEms = true;
     bool ShellSwapHidden = true;
     bool SingleSwapFile = false;
-    bool SwapFilesHidden = true; // the resident swap files' attribute: hidden and system
+    bool swapFilesHidden = true; // the resident swap files' attribute: hidden and system
 };
 
 struct ParsedOptions {

@@ -18,7 +18,7 @@ Operations DefaultOperations() {
     o.EditRobotFile = EditRobotFile;
     o.SelectFileName = SelectFileName;
     o.TestCompile = TestCompile;
-    o.RenameRobotFile = RenameRobotFile;
+    o.renameRobotFile = renameRobotFile;
     o.SaveOptionFile = SaveOptionFile;
     o.BuildTournamentCommand = BuildTournamentCommand;
     o.WriteLaunchBatch = WriteLaunchBatch;

@@ -24,7 +24,7 @@ struct Operations {
     // Compiles the current robot; leaves the result in errorNumber, errorLine and errorColumn.
     std::function<void(Shell&)> TestCompile;
     // Save As: renames the robot file on disk; true when the rename took place.
-    std::function<bool(Shell&)> RenameRobotFile;
+    std::function<bool(Shell&)> renameRobotFile;
     std::function<void(Shell&)> SaveOptionFile;
     // Rebuilds TournamentCommand and TournamentReady from the slots and the battle options.
     std::function<void(Shell&)> BuildTournamentCommand;

@@ -166,7 +166,7 @@ void EditRobotFile(Shell& shell, const std::string& fileName, std::int16_t error
     }
 }
 
-bool RenameRobotFile(Shell& shell) {
+bool renameRobotFile(Shell& shell) {
     const std::string& current = shell.state.CurrentFile();
     const std::string old = StripDirectory(current);
     std::string renamed;

@@ -27,6 +27,6 @@ void EditRobotFile(Shell& shell, const std::string& fileName, std::int16_t error
 
 // Save As: the robot's file gets a new name chosen in the file dialog, and the backup of its
 // last save comes back under the old name. True when the file was renamed.
-bool RenameRobotFile(Shell& shell);
+bool renameRobotFile(Shell& shell);
 
 } // namespace shell

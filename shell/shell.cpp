@@ -172,7 +172,7 @@ void Dispatch(Shell& shell, std::int32_t id) {
         }
         break;
     case menu_id::kSaveAs:
-        if (op.RenameRobotFile(shell)) {
+        if (op.renameRobotFile(shell)) {
             s.CurrentFile() = kNoName;
             ResetFileCommands(shell);
         }

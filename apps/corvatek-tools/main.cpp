@@ -18,8 +18,8 @@
 
 #include "kit/starter_kit.h"
 #include "platform/dos/path.h"
-#include "platform/host/pc.h"
 #include "platform/host/runner.h"
+#include "platform/host/terminal_run.h"
 #include "popup/hopout.h"
 #include "shell/shell.h"
 
@@ -82,7 +82,7 @@ bool hasAutoexec(const std::filesystem::path& driveC) {
     return false;
 }
 
-bool hopoutResident(platform::host::Computer& computer) {
+bool hopoutResident(platform::host::DosComputer& computer) {
     bool found = false;
     computer.dos().arena().forEachBlock([&](platform::dos::Mcb mcb) {
         found = found || (mcb.owner() == mcb.block() && mcb.name().starts_with("HOPOUT"));
@@ -91,7 +91,7 @@ bool hopoutResident(platform::host::Computer& computer) {
 }
 
 // Our own battle program, beside this program, runs by name where the drive has none.
-void addBattleProgram(platform::host::Computer& computer) {
+void addBattleProgram(platform::host::DosComputer& computer) {
     std::error_code e;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", e);
     const auto battle = self.parent_path() / "corvatek";
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, options.help ? stdout : stderr);
         return options.help ? 0 : 2;
     }
-    platform::host::Computer computer;
+    platform::host::DosComputer computer;
     computer.programs().add(popup::kProgramFileName, popup::HopoutProgram());
     computer.programs().add(shell::kProgramName, shell::CvShellProgram());
     computer.bios().keyboardServices().onReset([] { throw Restart{}; });

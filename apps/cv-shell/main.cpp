@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc.h"
 #include "platform/host/runner.h"
+#include "platform/host/terminal_run.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-    platform::host::Computer computer;
+    platform::host::DosComputer computer;
     computer.programs().add(shell::kProgramName, shell::CvShellProgram());
     return platform::host::runInTerminal(computer, shell::kProgramName,
                                          std::vector<std::string>(argv + 1, argv + argc));

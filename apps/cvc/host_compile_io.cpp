@@ -1,23 +1,15 @@
 #include "apps/cvc/host_compile_io.h"
 
-#include <algorithm>
-#include <system_error>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "compiler/compiler.h"
+#include "compiler/host_files.h"
 #include "platform/dos/host_drive.h"
 
 namespace cvc {
 
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // A regular file as a C stream (emptied when written); anything else (a FIFO, a device) is
 // refused at once rather than waited on.
@@ -36,21 +28,6 @@ std::FILE* openStream(const std::filesystem::path& path, int flags, const char* 
 }
 
 } // namespace
-
-std::filesystem::path findCaseInsensitive(const std::filesystem::path& directory,
-                                          std::string_view name) {
-    const std::filesystem::path dir = directory.empty() ? "." : directory;
-    std::error_code ec;
-    if (std::filesystem::exists(dir / std::string(name), ec))
-        return dir / std::string(name);
-    std::string best;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (sameIgnoringCase(entry, name) && (best.empty() || entry < best))
-            best = entry;
-    }
-    return best.empty() ? std::filesystem::path() : dir / best;
-}
 
 void BufferedOutput::write(std::string_view text) {
     if (file_ == nullptr)
@@ -88,11 +65,10 @@ HostCompileIo::~HostCompileIo() {
 
 bool HostCompileIo::openRobot(std::string_view name) {
     const std::filesystem::path given{std::string(name)};
-    const std::filesystem::path found =
-        findCaseInsensitive(given.parent_path(), given.filename().string());
-    if (found.empty())
+    const auto found = compiler::findHostFile(given.parent_path(), given.filename().string());
+    if (!found)
         return false;
-    robot_ = openStream(found, O_RDONLY, "rb");
+    robot_ = openStream(*found, O_RDONLY, "rb");
     return robot_ != nullptr;
 }
 
@@ -113,9 +89,8 @@ void HostCompileIo::closeRobot() {
 
 bool HostCompileIo::createListing(std::string_view name) {
     // An existing listing is replaced under its own spelling, as DOS would.
-    std::filesystem::path path = findCaseInsensitive(".", name);
-    if (path.empty())
-        path = std::string(name);
+    const std::filesystem::path path =
+        compiler::findHostFile(".", name).value_or(std::filesystem::path(std::string(name)));
     listing_.open(openStream(path, O_WRONLY | O_CREAT, "wb"));
     listingIntact_ = listing_.isOpen();
     return listingIntact_;

@@ -12,11 +12,6 @@
 
 namespace cvc {
 
-// The entry of `directory` whose name equals `name` but for letter case (the exact name if it is
-// there); empty when there is none.
-std::filesystem::path findCaseInsensitive(const std::filesystem::path& directory,
-                                          std::string_view name);
-
 // Output to a C stream through a buffer of bounded size: the compiler writes in small pieces.
 class BufferedOutput {
   public:

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc.h"
 #include "platform/host/runner.h"
+#include "platform/host/terminal_run.h"
 #include "popup/hopout.h"
 
 int main(int argc, char** argv) {
-    platform::host::Computer computer;
+    platform::host::DosComputer computer;
     computer.programs().add(popup::kProgramFileName, popup::HopoutProgram());
     const int code = platform::host::runInTerminal(computer, popup::kProgramFileName,
                                                    std::vector<std::string>(argv + 1, argv + argc));

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 #include "platform/host/graphics_image.h"
 #include "platform/host/graphics_renderer.h"
 #include "platform/host/png.h"
@@ -19,8 +19,8 @@ namespace {
 constexpr TerminalSize kTerminal{160, 50};
 
 // A PC in the mode with a picture of bands and noise in its video memory.
-std::unique_ptr<Pc> pcShowing(std::uint8_t mode) {
-    auto pc = std::make_unique<Pc>();
+std::unique_ptr<PcHardware> pcShowing(std::uint8_t mode) {
+    auto pc = std::make_unique<PcHardware>();
     Registers r;
     r.ss = 0x2000;
     r.sp = 0x1000;

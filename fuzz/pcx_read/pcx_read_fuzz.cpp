@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/display.h"
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ const platform::FarPtr kScratch{0x8000, 0};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static platform::Pc pc;
+    static platform::PcHardware pc;
     static std::vector<std::uint8_t> guard(kGuardSize, 0x5A);
     pc.machine().memory().write(kGuard, guard);
 

@@ -53,7 +53,7 @@ struct Harness::State {
 
     HarnessOptions options;
     fs::path temporary; // drive C: when the harness made it
-    std::unique_ptr<Computer> computer;
+    std::unique_ptr<DosComputer> computer;
     CollectedConsole console;
     std::unique_ptr<Waiter> waiter;
 
@@ -106,7 +106,7 @@ class Harness::Waiter : public IdleHandler {
 
   private:
     bool inputPending() {
-        Computer& c = *state_.computer;
+        DosComputer& c = *state_.computer;
         return c.keyboard().pendingBytes() > 0 || c.bios().keyboardServices().bufferedKeys() > 0;
     }
 
@@ -125,7 +125,8 @@ Harness::Harness(HarnessOptions options) : state_(std::make_shared<State>()) {
         options.dos.startTime = dos::DosDateTime{1994, 6, 15, 9, 0, 0};
     }
     state_->options = options;
-    state_->computer = std::make_unique<Computer>(ComputerConfig{options.machine, options.dos});
+    state_->computer =
+        std::make_unique<DosComputer>(DosComputerConfig{options.machine, options.dos});
     state_->computer->dos().setConsoleOutput(&state_->console);
     state_->waiter = std::make_unique<Waiter>(*state_);
 }
@@ -150,7 +151,7 @@ Harness::~Harness() {
     }
 }
 
-Computer& Harness::computer() {
+DosComputer& Harness::computer() {
     return *state_->computer;
 }
 

@@ -59,7 +59,7 @@ class Harness {
 
     // --- The computer (before the start, or while the program waits) ---
 
-    Computer& computer();
+    DosComputer& computer();
     Machine& machine() { return computer().machine(); }
     Memory& memory() { return machine().memory(); }
     dos::Dos& dos() { return computer().dos(); }

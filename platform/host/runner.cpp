@@ -6,7 +6,7 @@
 
 namespace platform::host {
 
-ComputerConfig Computer::withDriveC(ComputerConfig config) {
+DosComputerConfig DosComputer::withDriveC(DosComputerConfig config) {
     if (config.dos.drives.empty()) {
         config.dos.drives.emplace_back();
     }
@@ -29,28 +29,28 @@ ComputerConfig Computer::withDriveC(ComputerConfig config) {
     return config;
 }
 
-Computer::Computer(ComputerConfig config)
-    : config_(withDriveC(std::move(config))), pc_(config_.machine),
-      driveC_(config_.dos.drives.front().root), dos_(pc_.machine(), config_.dos) {
+DosComputer::DosComputer(DosComputerConfig config)
+    : config_(withDriveC(std::move(config))), hardware_(config_.machine),
+      driveC_(config_.dos.drives.front().root), dos_(hardware_.machine(), config_.dos) {
     dos_.setHostProgramRunner(runHostProgram);
     // The command processor that COMSPEC names in the root environment (DosConfig).
     dos_.programs().add(command::kProgramName, command::commandProcessor());
     // The printer ports print where DOS's LPT1-LPT3 write.
     int printer = 1;
     for (int i = 0; i < 3; ++i) {
-        if (drivers::ParallelPort* port = pc_.parallelPort(i)) {
+        if (drivers::ParallelPort* port = hardware_.parallelPort(i)) {
             port->setOutput([file = dos::PrinterFile(dos_.printerDestination(printer++))](
                                 std::uint8_t b) { file.append(std::span(&b, 1)); });
         }
     }
-    if (pc_.expandedMemory() != nullptr) {
+    if (hardware_.expandedMemory() != nullptr) {
         dos_.addDevice(std::make_unique<dos::DriverDevice>("EMMXXXX0"),
                        drivers::ExpandedMemory::deviceHeader());
     }
 }
 
-RunResult Computer::run(std::string_view program, std::string_view tail, IdleHandler& idle) {
-    Machine& m = pc_.machine();
+RunResult DosComputer::run(std::string_view program, std::string_view tail, IdleHandler& idle) {
+    Machine& m = hardware_.machine();
     IdleHandler* previous = m.idleHandler();
     m.setIdleHandler(&idle);
     struct Restore {

@@ -2,7 +2,7 @@
 // The machine runner: a whole PC with DOS from one configuration, and the run of one program
 // on it from start to end.
 //
-//     platform::host::Computer computer({});            // drive C: is the current directory
+//     platform::host::DosComputer computer({});         // drive C: is the current directory
 //     computer.programs().add(shell::kProgramName, shell::CvShellProgram());
 //     const auto result = computer.run("CV-SHELL.EXE", "HUNTER.CV", terminalHost);
 //
@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 #include "platform/machine/machine.h"
 
 namespace platform::host {
 
-struct ComputerConfig {
+struct DosComputerConfig {
     MachineConfig machine;
     // Drive C: is `dos.drives[0]`; an empty root there is the directory the user started in.
     dos::DosConfig dos;
@@ -43,18 +43,18 @@ struct RunResult {
     bool exited() const { return outcome == Outcome::Exited; }
 };
 
-class Computer {
+class DosComputer {
   public:
-    explicit Computer(ComputerConfig config = {});
-    Computer(const Computer&) = delete;
-    Computer& operator=(const Computer&) = delete;
+    explicit DosComputer(DosComputerConfig config = {});
+    DosComputer(const DosComputer&) = delete;
+    DosComputer& operator=(const DosComputer&) = delete;
 
-    Machine& machine() { return pc_.machine(); }
-    Pc& pc() { return pc_; }
-    bios::Bios& bios() { return pc_.bios(); }
-    bios::Keyboard& keyboard() { return pc_.keyboard(); }
-    bios::TextScreen screen() const { return pc_.screen(); }
-    drivers::MouseDriver* mouse() { return pc_.mouse(); }
+    Machine& machine() { return hardware_.machine(); }
+    PcHardware& hardware() { return hardware_; }
+    bios::Bios& bios() { return hardware_.bios(); }
+    bios::Keyboard& keyboard() { return hardware_.keyboard(); }
+    bios::TextScreen screen() const { return hardware_.screen(); }
+    drivers::MouseDriver* mouse() { return hardware_.mouse(); }
     dos::Dos& dos() { return dos_; }
     dos::ProgramRegistry& programs() { return dos_.programs(); }
     // The host directory of drive C:.
@@ -66,10 +66,10 @@ class Computer {
     RunResult run(std::string_view program, std::string_view tail, IdleHandler& idle);
 
   private:
-    static ComputerConfig withDriveC(ComputerConfig config);
+    static DosComputerConfig withDriveC(DosComputerConfig config);
 
-    ComputerConfig config_;
-    Pc pc_;
+    DosComputerConfig config_;
+    PcHardware hardware_;
     std::filesystem::path driveC_;
     dos::Dos dos_;
 };

@@ -12,7 +12,7 @@ namespace platform::host {
 // The PC's devices as the terminal front end sees them.
 class TerminalSession::Devices final : public HostDevices {
   public:
-    Devices(Pc& pc, std::vector<std::uint8_t>& lastWords)
+    Devices(PcHardware& pc, std::vector<std::uint8_t>& lastWords)
         : pc_(pc), lastWords_(lastWords), speakerStarted_(std::make_shared<bool>(false)),
           bootScreen_(screenContents()) {
         // The timer keeps its listeners for the machine's life; the flag outlives the session.
@@ -98,7 +98,7 @@ class TerminalSession::Devices final : public HostDevices {
         return contents;
     }
 
-    Pc& pc_;
+    PcHardware& pc_;
     std::vector<std::uint8_t>& lastWords_;
     std::shared_ptr<bool> speakerStarted_;
     std::vector<std::uint8_t> bootScreen_;
@@ -107,7 +107,7 @@ class TerminalSession::Devices final : public HostDevices {
 
 namespace {
 
-TerminalHostOptions optionsFor(Pc& pc) {
+TerminalHostOptions optionsFor(PcHardware& pc) {
     TerminalHostOptions options;
     options.mouse = pc.mouse() != nullptr;
     options.graphics =
@@ -124,7 +124,7 @@ TerminalHostOptions optionsFor(Pc& pc) {
 
 } // namespace
 
-TerminalSession::TerminalSession(Pc& pc, int in, int out)
+TerminalSession::TerminalSession(PcHardware& pc, int in, int out)
     : pc_(pc), terminal_(in, out), devices_(std::make_unique<Devices>(pc, lastWords_)),
       host_(std::make_shared<TerminalHost>(terminal_, *devices_, optionsFor(pc))),
       console_(*host_, lastWords_), previousHandler_(pc.machine().idleHandler()) {

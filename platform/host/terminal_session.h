@@ -19,7 +19,7 @@
 
 #include "platform/dos/devices.h"
 #include "platform/dos/programs.h"
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_host.h"
 
@@ -28,7 +28,7 @@ namespace platform::host {
 class TerminalSession {
   public:
     // The terminal on these descriptors (normally standard input and output).
-    explicit TerminalSession(Pc& pc, int in = 0, int out = 1);
+    explicit TerminalSession(PcHardware& pc, int in = 0, int out = 1);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -61,7 +61,7 @@ class TerminalSession {
         dos::ScreenConsoleOutput screen_;
     };
 
-    Pc& pc_;
+    PcHardware& pc_;
     // Console output written full-screen since the last key the program was given.
     std::vector<std::uint8_t> lastWords_;
     Terminal terminal_;

@@ -1,10 +1,8 @@
 #include "platform/toolkit/editor.h"
-#include "platform/dos/path.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
-
-#include "platform/toolkit/dos_file.h"
 
 namespace platform::toolkit {
 
@@ -24,37 +22,11 @@ constexpr std::uint32_t kReserved = 2;
 bool isBlank(std::uint8_t c) {
     return c == ' ' || c == kTabCharacter;
 }
-bool isWordCharacter(std::uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-           c >= 0x80;
-}
 int nextTabStop(int column) {
     return (column / Editor::kTabWidth + 1) * Editor::kTabWidth;
 }
 
 } // namespace
-
-namespace {
-
-std::string withExtension(std::string_view name, std::string_view extension) {
-    const std::size_t nameStart = name.find_last_of("\\:/");
-    const std::size_t dot = name.find('.', nameStart == std::string_view::npos ? 0 : nameStart);
-    return std::string(name.substr(0, dot)) + "." + std::string(extension);
-}
-
-} // namespace
-
-std::string BackupFileName(std::string_view name) {
-    return withExtension(name, "BAK");
-}
-
-std::string RecoveryFileName(std::string_view name, int n) {
-    if (n == 0) {
-        return withExtension(name, "SAV");
-    }
-    const char digits[] = {'S', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    return withExtension(name, std::string_view(digits, 3));
-}
 
 Editor::Editor(Toolkit& toolkit, Rect area, const ColourSet& colours, std::uint32_t capacity)
     : toolkit_(toolkit), area_(area), colours_(colours),
@@ -71,33 +43,6 @@ Editor::Editor(Toolkit& toolkit, Rect area, const ColourSet& colours, std::uint3
 
 Editor::~Editor() {
     toolkit_.machine().removeWorkKeeper(*this);
-}
-
-std::uint16_t Editor::runningProgram() const {
-    Machine& machine = toolkit_.machine();
-    if (machine.vector(0x21).isNull()) {
-        return 0; // no DOS
-    }
-    Registers r = machine.registers();
-    r.ax = 0x6200; // the current PSP
-    machine.interrupt(0x21, r);
-    return r.bx;
-}
-
-void Editor::preserve(Machine& machine) {
-    if (!text_ || !modified() || owner_ == 0 || runningProgram() != owner_) {
-        return;
-    }
-    const std::string name = fileName_.empty() ? "UNSAVED" : fileName_;
-    for (int n = 0; n < kRecoveryNames; ++n) {
-        // Create-new fails where any file is: nothing is ever overwritten.
-        DosFile file(machine, toolkit_.heap(), RecoveryFileName(name, n),
-                     DosFile::Access::CreateNew);
-        if (file.isOpen()) {
-            file.write(text_->all());
-            return;
-        }
-    }
 }
 
 void Editor::setScrollBar(int column, std::uint8_t thumb, std::uint8_t track) {
@@ -236,79 +181,6 @@ bool Editor::padToCursor() {
     }
     return insertText(text_->lineEnd(cursorLine_),
                       std::string(static_cast<std::size_t>(cursorColumn_ - width), ' '));
-}
-
-// --- Files
-
-bool Editor::load(std::string_view name) {
-    fileName_ = std::string(name);
-    fileNameChanged_ = false;
-    text_->clear();
-    undo_.clear();
-    cursorLine_ = 0;
-    cursorColumn_ = 0;
-    topLine_ = 0;
-    leftColumn_ = 0;
-    blockBegin_.reset();
-    blockEnd_.reset();
-    blockHidden_ = false;
-
-    DosFile file(toolkit_.machine(), toolkit_.heap(), name, DosFile::Access::Read);
-    if (file.status() == dos::code(dos::DosError::FileNotFound)) {
-        return true; // a new file
-    }
-    const auto size = file.isOpen() ? file.size() : std::nullopt;
-    if (!size || *size > text_->capacity()) {
-        reportError(size ? "File too large" : "Error reading file");
-        return false;
-    }
-    const auto read = file.read(storage_.address(), static_cast<std::uint16_t>(*size));
-    if (!read || *read != *size) {
-        reportError("Error reading file");
-        return false;
-    }
-    text_->adopt(*read);
-    return true;
-}
-
-bool Editor::save() {
-    // The previous file becomes the backup; if the new one cannot be written, it comes back.
-    std::string backup;
-    if (modes_.backup && names_.fileExists(fileName_)) {
-        backup = BackupFileName(fileName_);
-        if (backup == fileName_) {
-            backup.clear();
-        } else {
-            names_.remove(backup);
-            if (names_.rename(fileName_, backup) != 0) {
-                // An older backup that cannot be replaced (read-only, say): writing now would
-                // lose the previous version without a word, so nothing is written.
-                reportError("Error making backup file");
-                return false;
-            }
-        }
-    }
-    bool written = false;
-    {
-        DosFile file(toolkit_.machine(), toolkit_.heap(), fileName_, DosFile::Access::Create);
-        written = file.isOpen() && file.write(text_->all());
-        file.close();
-        written = written && file.status() == 0;
-    }
-    if (!written) {
-        if (!backup.empty()) {
-            names_.remove(fileName_);
-            names_.rename(backup, fileName_);
-        }
-        reportError("Error writing file");
-        return false;
-    }
-    undo_.markSaved();
-    return true;
-}
-
-bool Editor::saveIfNeeded() {
-    return (!modified() && names_.fileExists(fileName_)) || save();
 }
 
 // --- Showing
@@ -530,6 +402,66 @@ int Editor::readPrefix(int prefix) {
     return editor_keys::secondKeyCommand(prefix, second.key).value_or(command::kNone);
 }
 
+Editor::Handler Editor::handlerFor(int command) {
+    struct Binding {
+        int command;
+        Handler handler;
+    };
+    static constexpr std::array kBindings{
+        Binding{kCharLeft, &Editor::charLeft},
+        Binding{kCharRight, &Editor::charRight},
+        Binding{kWordLeft, &Editor::wordLeft},
+        Binding{kWordRight, &Editor::wordRight},
+        Binding{kLineUp, &Editor::lineUp},
+        Binding{kLineDown, &Editor::lineDown},
+        Binding{kScrollUp, &Editor::scrollUp},
+        Binding{kScrollDown, &Editor::scrollDown},
+        Binding{kPageUp, &Editor::pageUp},
+        Binding{kPageDown, &Editor::pageDown},
+        Binding{kLineStart, &Editor::toLineStart},
+        Binding{kLineEnd, &Editor::toLineEnd},
+        Binding{kWindowTop, &Editor::toWindowTop},
+        Binding{kWindowBottom, &Editor::toWindowBottom},
+        Binding{kFileStart, &Editor::toFileStart},
+        Binding{kFileEnd, &Editor::toFileEnd},
+        Binding{kBlockBeginJump, &Editor::toBlockBegin},
+        Binding{kBlockEndJump, &Editor::toBlockEnd},
+        Binding{kGotoLine, &Editor::gotoLine},
+        Binding{kNewLine, &Editor::breakLine},
+        Binding{kInsertLine, &Editor::insertLine},
+        Binding{kBackspace, &Editor::backspace},
+        Binding{kDeleteChar, &Editor::deleteChar},
+        Binding{kDeleteWord, &Editor::deleteWord},
+        Binding{kDeleteLine, &Editor::deleteLine},
+        Binding{kDeleteToLineEnd, &Editor::deleteToLineEnd},
+        Binding{kTab, &Editor::tab},
+        Binding{kBlockBegin, &Editor::markBlockBegin},
+        Binding{kBlockEnd, &Editor::markBlockEnd},
+        Binding{kMarkWord, &Editor::markWord},
+        Binding{kMarkLine, &Editor::markLine},
+        Binding{kHideBlock, &Editor::toggleBlockHidden},
+        Binding{kCopyBlock, &Editor::copyBlock},
+        Binding{kMoveBlock, &Editor::moveBlock},
+        Binding{kDeleteBlock, &Editor::deleteBlock},
+        Binding{kIndentBlock, &Editor::indentBlock},
+        Binding{kUnindentBlock, &Editor::unindentBlock},
+        Binding{kReadBlock, &Editor::readBlock},
+        Binding{kWriteBlock, &Editor::writeBlock},
+        Binding{kFind, &Editor::find},
+        Binding{kReplace, &Editor::replace},
+        Binding{kFindNext, &Editor::findNext},
+        Binding{kSave, &Editor::saveText},
+        Binding{kSaveUnderNewName, &Editor::saveUnderNewName},
+        Binding{kToggleInsert, &Editor::toggleInsert},
+        Binding{kToggleAutoIndent, &Editor::toggleAutoIndent},
+        Binding{kToggleWordWrap, &Editor::toggleWordWrap},
+        Binding{kToggleTabs, &Editor::toggleTabs},
+    };
+    const auto* found = std::find_if(kBindings.begin(), kBindings.end(),
+                                     [command](const Binding& b) { return b.command == command; });
+    return found == kBindings.end() ? nullptr : found->handler;
+}
+
 std::optional<int> Editor::perform(int command, KeyCode key) {
     switch (command) {
     case command::kNone:
@@ -545,217 +477,145 @@ std::optional<int> Editor::perform(int command, KeyCode key) {
             return command;
         }
         return std::nullopt;
-    case kLiteral: {
-        const KeyTable plain;
-        const Event next = toolkit_.nextEvent(plain);
-        if (!isExtended(next.key)) {
-            typeCharacter(static_cast<std::uint8_t>(next.key));
-        }
+    case kLiteral:
+        typeLiteral();
         return std::nullopt;
-    }
+    case kUndo:
+    case kRedo:
+        undo_.seal(); // typing after it starts a step of its own
+        undoStep(command == kRedo);
+        return std::nullopt;
     default:
         break;
     }
     if (!isEditorCommand(command)) {
         return command; // the program's own
     }
-
     // One command, one step of undo.
-    const std::uint32_t lines = text_->lineCount();
-    const int page = std::max(1, rows() - 1);
     undo_.begin(cursorPos());
-    switch (command) {
-    case kCharLeft:
-        if (cursorColumn_ > 0) {
-            placeCursor(cursorPos() > text_->lineStart(cursorLine_) &&
-                                cursorColumn_ <= lineWidth(cursorLine_)
-                            ? cursorPos() - 1
-                            : cursorPos());
-            if (cursorColumn_ > lineWidth(cursorLine_)) {
-                --cursorColumn_;
-            }
-        }
-        break;
-    case kCharRight:
-        if (cursorColumn_ < lineWidth(cursorLine_)) {
-            placeCursor(cursorPos() + 1);
-        } else if (cursorColumn_ < kMaxColumn - 1) {
-            ++cursorColumn_;
-        }
-        break;
-    case kWordLeft:
-        wordLeft();
-        break;
-    case kWordRight:
-        wordRight();
-        break;
-    case kLineUp:
-        if (cursorLine_ > 0) {
-            --cursorLine_;
-        }
-        break;
-    case kLineDown:
-        if (cursorLine_ + 1 < lines) {
-            ++cursorLine_;
-        }
-        break;
-    case kScrollUp:
-        if (topLine_ > 0) {
-            --topLine_;
-            if (cursorLine_ >= topLine_ + static_cast<std::uint32_t>(rows())) {
-                --cursorLine_;
-            }
-        }
-        break;
-    case kScrollDown:
-        if (topLine_ + 1 < lines) {
-            ++topLine_;
-            cursorLine_ = std::max(cursorLine_, topLine_);
-        }
-        break;
-    case kPageUp: {
-        const auto step = std::min<std::uint32_t>(static_cast<std::uint32_t>(page), cursorLine_);
-        cursorLine_ -= step;
-        topLine_ -= std::min(topLine_, step);
-        break;
-    }
-    case kPageDown: {
-        const auto step =
-            std::min<std::uint32_t>(static_cast<std::uint32_t>(page), lines - 1 - cursorLine_);
-        cursorLine_ += step;
-        topLine_ = std::min(topLine_ + step, lines - 1);
-        break;
-    }
-    case kLineStart:
-        cursorColumn_ = 0;
-        break;
-    case kLineEnd:
-        cursorColumn_ = std::min(lineWidth(cursorLine_), kMaxColumn - 1);
-        break;
-    case kWindowTop:
-        cursorLine_ = topLine_;
-        break;
-    case kWindowBottom:
-        cursorLine_ = std::min(topLine_ + static_cast<std::uint32_t>(rows()) - 1, lines - 1);
-        break;
-    case kFileStart:
-        placeCursor(0);
-        break;
-    case kFileEnd:
-        placeCursor(text_->size());
-        break;
-    case kBlockBeginJump:
-        if (blockBegin_) {
-            placeCursor(*blockBegin_);
-        }
-        break;
-    case kBlockEndJump:
-        if (blockEnd_) {
-            placeCursor(*blockEnd_);
-        }
-        break;
-    case kGotoLine:
-        gotoLine();
-        break;
-    case kNewLine:
-        newLine(true);
-        break;
-    case kInsertLine:
-        newLine(false);
-        break;
-    case kBackspace:
-        backspace();
-        break;
-    case kDeleteChar:
-        deleteChar();
-        break;
-    case kDeleteWord:
-        deleteWord();
-        break;
-    case kDeleteLine:
-        deleteLine();
-        break;
-    case kDeleteToLineEnd:
-        deleteToLineEnd();
-        break;
-    case kTab:
-        tab();
-        break;
-    case kUndo:
-    case kRedo:
-        undo_.end(cursorPos());
-        undoStep(command == kRedo);
-        return std::nullopt;
-    case kBlockBegin:
-        blockBegin_ = std::min(cursorPos(), text_->lineEnd(cursorLine_));
-        blockHidden_ = false;
-        break;
-    case kBlockEnd:
-        blockEnd_ = std::min(cursorPos(), text_->lineEnd(cursorLine_));
-        blockHidden_ = false;
-        break;
-    case kMarkWord:
-        markWord();
-        break;
-    case kMarkLine:
-        markLine();
-        break;
-    case kHideBlock:
-        blockHidden_ = !blockHidden_;
-        break;
-    case kCopyBlock:
-        copyBlock(false);
-        break;
-    case kMoveBlock:
-        copyBlock(true);
-        break;
-    case kDeleteBlock:
-        deleteBlock();
-        break;
-    case kIndentBlock:
-        indentBlock(true);
-        break;
-    case kUnindentBlock:
-        indentBlock(false);
-        break;
-    case kReadBlock:
-        readBlock();
-        break;
-    case kWriteBlock:
-        writeBlock();
-        break;
-    case kFind:
-        find(false);
-        break;
-    case kReplace:
-        find(true);
-        break;
-    case kFindNext:
-        findNext();
-        break;
-    case kSave:
-        save();
-        break;
-    case kSaveUnderNewName:
-        saveUnderNewName();
-        break;
-    case kToggleInsert:
-        modes_.insert = !modes_.insert;
-        break;
-    case kToggleAutoIndent:
-        modes_.autoIndent = !modes_.autoIndent;
-        break;
-    case kToggleWordWrap:
-        modes_.wordWrap = !modes_.wordWrap;
-        break;
-    case kToggleTabs:
-        modes_.smartTabs = !modes_.smartTabs;
-        break;
-    default:
-        break;
+    if (const Handler handler = handlerFor(command)) {
+        (this->*handler)();
     }
     undo_.end(cursorPos());
     return std::nullopt;
+}
+
+void Editor::typeLiteral() {
+    const KeyTable plain;
+    const Event next = toolkit_.nextEvent(plain);
+    if (!isExtended(next.key)) {
+        typeCharacter(static_cast<std::uint8_t>(next.key));
+    }
+}
+
+// --- Moving
+
+void Editor::charLeft() {
+    if (cursorColumn_ > 0) {
+        placeCursor(cursorPos() > text_->lineStart(cursorLine_) &&
+                            cursorColumn_ <= lineWidth(cursorLine_)
+                        ? cursorPos() - 1
+                        : cursorPos());
+        if (cursorColumn_ > lineWidth(cursorLine_)) {
+            --cursorColumn_;
+        }
+    }
+}
+
+void Editor::charRight() {
+    if (cursorColumn_ < lineWidth(cursorLine_)) {
+        placeCursor(cursorPos() + 1);
+    } else if (cursorColumn_ < kMaxColumn - 1) {
+        ++cursorColumn_;
+    }
+}
+
+void Editor::lineUp() {
+    if (cursorLine_ > 0) {
+        --cursorLine_;
+    }
+}
+
+void Editor::lineDown() {
+    if (cursorLine_ + 1 < text_->lineCount()) {
+        ++cursorLine_;
+    }
+}
+
+void Editor::scrollUp() {
+    if (topLine_ > 0) {
+        --topLine_;
+        if (cursorLine_ >= topLine_ + static_cast<std::uint32_t>(rows())) {
+            --cursorLine_;
+        }
+    }
+}
+
+void Editor::scrollDown() {
+    if (topLine_ + 1 < text_->lineCount()) {
+        ++topLine_;
+        cursorLine_ = std::max(cursorLine_, topLine_);
+    }
+}
+
+void Editor::pageUp() {
+    const auto step = std::min<std::uint32_t>(pageLines(), cursorLine_);
+    cursorLine_ -= step;
+    topLine_ -= std::min(topLine_, step);
+}
+
+void Editor::pageDown() {
+    const std::uint32_t lines = text_->lineCount();
+    const auto step = std::min<std::uint32_t>(pageLines(), lines - 1 - cursorLine_);
+    cursorLine_ += step;
+    topLine_ = std::min(topLine_ + step, lines - 1);
+}
+
+void Editor::toLineStart() {
+    cursorColumn_ = 0;
+}
+
+void Editor::toLineEnd() {
+    cursorColumn_ = std::min(lineWidth(cursorLine_), kMaxColumn - 1);
+}
+
+void Editor::toWindowTop() {
+    cursorLine_ = topLine_;
+}
+
+void Editor::toWindowBottom() {
+    cursorLine_ =
+        std::min(topLine_ + static_cast<std::uint32_t>(rows()) - 1, text_->lineCount() - 1);
+}
+
+void Editor::toFileStart() {
+    placeCursor(0);
+}
+
+void Editor::toFileEnd() {
+    placeCursor(text_->size());
+}
+
+void Editor::toBlockBegin() {
+    if (blockBegin_) {
+        placeCursor(*blockBegin_);
+    }
+}
+
+void Editor::toBlockEnd() {
+    if (blockEnd_) {
+        placeCursor(*blockEnd_);
+    }
+}
+
+void Editor::gotoLine() {
+    std::string number;
+    InputOptions options;
+    options.digitsOnly = true;
+    if (!prompt("Go to line: ", number, 5, options) || number.empty()) {
+        return;
+    }
+    moveTo(std::stoi(number), 1);
 }
 
 // --- Typing and deleting
@@ -837,6 +697,14 @@ void Editor::newLine(bool moveCursor) {
     if (moveCursor) {
         placeCursor(at + static_cast<Pos>(inserted.size()));
     }
+}
+
+void Editor::breakLine() {
+    newLine(true);
+}
+
+void Editor::insertLine() {
+    newLine(false);
 }
 
 void Editor::backspace() {
@@ -978,6 +846,36 @@ void Editor::undoStep(bool redo) {
 
 // --- Blocks
 
+void Editor::markBlockBegin() {
+    blockBegin_ = std::min(cursorPos(), text_->lineEnd(cursorLine_));
+    blockHidden_ = false;
+}
+
+void Editor::markBlockEnd() {
+    blockEnd_ = std::min(cursorPos(), text_->lineEnd(cursorLine_));
+    blockHidden_ = false;
+}
+
+void Editor::toggleBlockHidden() {
+    blockHidden_ = !blockHidden_;
+}
+
+void Editor::copyBlock() {
+    copyBlockToCursor(false);
+}
+
+void Editor::moveBlock() {
+    copyBlockToCursor(true);
+}
+
+void Editor::indentBlock() {
+    shiftBlock(true);
+}
+
+void Editor::unindentBlock() {
+    shiftBlock(false);
+}
+
 void Editor::markWord() {
     Pos from = std::min(cursorPos(), text_->lineEnd(cursorLine_));
     if (!isWordCharacter(text_->at(from))) {
@@ -1003,7 +901,7 @@ void Editor::markLine() {
     blockHidden_ = false;
 }
 
-void Editor::copyBlock(bool move) {
+void Editor::copyBlockToCursor(bool move) {
     const auto marks = block();
     if (!marks) {
         toolkit_.beep();
@@ -1053,7 +951,7 @@ void Editor::deleteBlock() {
     placeCursor(marks->first);
 }
 
-void Editor::indentBlock(bool indent) {
+void Editor::shiftBlock(bool indent) {
     const auto marks = block();
     if (!marks) {
         toolkit_.beep();
@@ -1083,89 +981,41 @@ void Editor::indentBlock(bool indent) {
     blockBegin_ = text_->lineStart(first);
 }
 
-void Editor::readBlock() {
-    std::string name;
-    if (!askFileName("Read block from file: ", false, true, name) || name.empty()) {
-        return;
-    }
-    DosFile file(toolkit_.machine(), toolkit_.heap(), name, DosFile::Access::Read);
-    const auto size = file.isOpen() ? file.size() : std::nullopt;
-    if (!size || *size > text_->room()) {
-        reportError(size ? "Text buffer full" : "Error reading file");
-        return;
-    }
-    std::string chars;
-    for (std::string piece = file.read(); !piece.empty(); piece = file.read()) {
-        chars += piece;
-    }
-    if (file.status() != 0 || chars.size() != *size) {
-        reportError("Error reading file");
-        return;
-    }
-    if (!padToCursor()) {
-        return;
-    }
-    const Pos at = cursorPos();
-    if (insertText(at, chars)) {
-        blockBegin_ = at;
-        blockEnd_ = at + static_cast<Pos>(chars.size());
-        blockHidden_ = false;
-    }
+// --- Modes
+
+void Editor::toggleInsert() {
+    modes_.insert = !modes_.insert;
 }
 
-void Editor::writeBlock() {
-    const auto marks = block();
-    if (!marks) {
-        toolkit_.beep();
-        return;
-    }
-    std::string name;
-    if (!askFileName("Write block to file: ", true, false, name) || name.empty()) {
-        return;
-    }
-    DosFile file(toolkit_.machine(), toolkit_.heap(), name, DosFile::Access::Create);
-    bool written =
-        file.isOpen() && file.write(text_->text(marks->first, marks->second - marks->first));
-    file.close();
-    written = written && file.status() == 0;
-    if (!written) {
-        reportError("Error writing file");
-    }
+void Editor::toggleAutoIndent() {
+    modes_.autoIndent = !modes_.autoIndent;
 }
 
-void Editor::saveUnderNewName() {
-    std::string name;
-    if (!askFileName("Save under new name: ", true, false, name) || name.empty()) {
-        return;
-    }
-    const std::string previous = fileName_;
-    fileName_ = name;
-    if (save()) {
-        fileNameChanged_ = true;
-    } else {
-        fileName_ = previous;
-    }
+void Editor::toggleWordWrap() {
+    modes_.wordWrap = !modes_.wordWrap;
 }
 
-void Editor::gotoLine() {
-    std::string number;
-    InputOptions options;
-    options.digitsOnly = true;
-    if (!prompt("Go to line: ", number, 5, options) || number.empty()) {
-        return;
-    }
-    moveTo(std::stoi(number), 1);
+void Editor::toggleTabs() {
+    modes_.smartTabs = !modes_.smartTabs;
 }
 
 // --- Search
 
-void Editor::find(bool replace) {
-    Search s = search_.value_or(Search{});
-    std::string text = s.text;
+void Editor::find() {
+    askAndSearch(false);
+}
+
+void Editor::replace() {
+    askAndSearch(true);
+}
+
+void Editor::askAndSearch(bool replace) {
+    const Search previous = search_.value_or(Search{});
+    std::string text = previous.text;
     if (!prompt("Find: ", text, kSearchLength, {}) || text.empty()) {
         return;
     }
-    std::string replacement = s.replacement;
+    std::string replacement = previous.replacement;
     if (replace && !prompt("Replace with: ", replacement, kSearchLength, {})) {
         return;
     }
@@ -1176,55 +1026,40 @@ void Editor::find(bool replace) {
     if (!prompt(optionsPrompt, letters, 10, capitals)) {
         return;
     }
-    s = Search{};
-    s.text = text;
-    s.replacement = replacement;
-    s.replace = replace;
-    bool global = false;
-    for (const char c : letters) {
-        switch (dos::upperCase(static_cast<std::uint8_t>(c))) {
-        case 'U':
-            s.ignoreCase = true;
-            break;
-        case 'W':
-            s.wholeWords = true;
-            break;
-        case 'B':
-            s.backwards = true;
-            break;
-        case 'G':
-            global = true;
-            break;
-        case 'L':
-            s.inBlock = true;
-            break;
-        case 'N':
-            s.noAsking = true;
-            break;
-        default:
-            break;
-        }
-    }
-    search_ = s;
-    if (s.inBlock && !block()) {
+    const SearchOptions options = parseSearchOptions(letters);
+    search_ = Search{text, replacement, replace, options};
+    if (options.inBlock && !block()) {
         toolkit_.beep();
         return;
     }
-    if (global || s.inBlock) {
+    if (options.wholeText || options.inBlock) {
         // From the start (or the end, searching backwards) of the text or the block.
         const auto marks = block();
-        Pos from = s.backwards ? text_->size() : 0;
-        if (s.inBlock) {
-            from = s.backwards ? marks->second : marks->first;
+        Pos from = options.backwards ? text_->size() : 0;
+        if (options.inBlock) {
+            from = options.backwards ? marks->second : marks->first;
         }
         placeCursor(from);
-        if (s.backwards && s.inBlock) {
+        if (options.backwards && options.inBlock) {
             cursorColumn_ = columnOf(from);
         }
     }
     // G and L go through every match; otherwise only the next one, unless "all" is answered.
-    bool everyMatch = global || s.inBlock;
-    bool asking = !s.noAsking;
+    searchFromCursor(options.wholeText || options.inBlock, true);
+}
+
+void Editor::findNext() {
+    if (!search_) {
+        toolkit_.beep();
+        return;
+    }
+    searchFromCursor(false, false);
+}
+
+void Editor::searchFromCursor(bool everyMatch, bool offerAllQuit) {
+    const Search& s = *search_;
+    const auto length = static_cast<Pos>(s.text.size());
+    bool asking = !s.options.noAsking;
     bool found = false;
     for (;;) {
         const auto match = findMatch(cursorPos());
@@ -1232,9 +1067,8 @@ void Editor::find(bool replace) {
             break;
         }
         found = true;
-        const auto length = static_cast<Pos>(s.text.size());
-        if (!replace) {
-            placeCursor(s.backwards ? *match : *match + length);
+        if (!s.replace) {
+            movePastMatch(*match, length);
             break;
         }
         placeCursor(*match);
@@ -1243,7 +1077,10 @@ void Editor::find(bool replace) {
             keepCursorVisible();
             render();
             statusChanged();
-            a = askYesNo("Replace", true, true);
+            a = askYesNo("Replace", true, offerAllQuit);
+            if (!offerAllQuit && a != answer::kYes) {
+                a = answer::kNo; // without "quit", Escape only passes this match by
+            }
         }
         if (a == answer::kQuit) {
             break;
@@ -1253,13 +1090,13 @@ void Editor::find(bool replace) {
             everyMatch = true;
         }
         if (a == answer::kNo) {
-            placeCursor(s.backwards ? *match : *match + length);
+            movePastMatch(*match, length);
         } else {
             eraseText(*match, length);
             if (!insertText(*match, s.replacement)) {
                 break;
             }
-            placeCursor(s.backwards ? *match : *match + static_cast<Pos>(s.replacement.size()));
+            movePastMatch(*match, static_cast<Pos>(s.replacement.size()));
         }
         if (!everyMatch) {
             break;
@@ -1270,92 +1107,21 @@ void Editor::find(bool replace) {
     }
 }
 
-void Editor::findNext() {
-    if (!search_) {
-        toolkit_.beep();
-        return;
-    }
-    const Search s = *search_;
-    const auto match = findMatch(cursorPos());
-    if (!match) {
-        reportError("Search string not found");
-        return;
-    }
-    const auto length = static_cast<Pos>(s.text.size());
-    if (!s.replace) {
-        placeCursor(s.backwards ? *match : *match + length);
-        return;
-    }
-    placeCursor(*match);
-    if (!s.noAsking) {
-        keepCursorVisible();
-        render();
-        statusChanged();
-        if (askYesNo("Replace", true, false) != answer::kYes) {
-            placeCursor(s.backwards ? *match : *match + length);
-            return;
-        }
-    }
-    eraseText(*match, length);
-    if (insertText(*match, s.replacement)) {
-        placeCursor(s.backwards ? *match : *match + static_cast<Pos>(s.replacement.size()));
-    }
+void Editor::movePastMatch(Pos match, std::uint32_t length) {
+    placeCursor(search_->options.backwards ? match : match + length);
 }
 
 std::optional<TextBuffer::Pos> Editor::findMatch(Pos from) const {
     const Search& s = *search_;
     const std::string all = text_->all();
-    Pos low = 0;
-    Pos high = static_cast<Pos>(all.size());
-    if (s.inBlock) {
-        const auto marks = block();
-        if (!marks) {
-            return std::nullopt;
-        }
-        low = marks->first;
-        high = marks->second;
+    if (!s.options.inBlock) {
+        return findText(all, s.text, s.options, from);
     }
-    const auto length = static_cast<Pos>(s.text.size());
-    const auto matchesAt = [&](Pos at) {
-        if (at < low || at + length > high) {
-            return false;
-        }
-        for (Pos i = 0; i < length; ++i) {
-            auto a = static_cast<std::uint8_t>(all[at + i]);
-            auto b = static_cast<std::uint8_t>(s.text[i]);
-            if (s.ignoreCase) {
-                a = dos::upperCase(a);
-                b = dos::upperCase(b);
-            }
-            if (a != b) {
-                return false;
-            }
-        }
-        if (s.wholeWords) {
-            if (at > 0 && isWordCharacter(static_cast<std::uint8_t>(all[at - 1]))) {
-                return false;
-            }
-            if (at + length < all.size() &&
-                isWordCharacter(static_cast<std::uint8_t>(all[at + length]))) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (s.backwards) {
-        for (Pos at = std::min(from, high); at-- > low;) {
-            if (matchesAt(at)) {
-                return at;
-            }
-        }
+    const auto marks = block();
+    if (!marks) {
         return std::nullopt;
     }
-    for (Pos at = std::max(from, low); at + length <= high; ++at) {
-        if (matchesAt(at)) {
-            return at;
-        }
-    }
-    return std::nullopt;
+    return findText(all, s.text, s.options, from, SearchScope{marks->first, marks->second});
 }
 
 // --- Mouse

@@ -12,6 +12,7 @@
 // counted from 1 outside the editor; the column is the screen column in the line (tabs in the
 // text stop at every eighth column) and is at most kMaxColumn.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "platform/toolkit/heap.h"
 #include "platform/toolkit/input_line.h"
 #include "platform/toolkit/text_buffer.h"
+#include "platform/toolkit/text_search.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/types.h"
 #include "platform/toolkit/undo.h"
@@ -153,10 +155,40 @@ class Editor : private WorkKeeper {
     // Pads the line with blanks up to the cursor when it stands beyond the line's end.
     bool padToCursor();
 
-    // --- Commands
+    // --- Commands: perform runs the handler bound to an editor command, one step of undo
+    using Handler = void (Editor::*)();
+    static Handler handlerFor(int command);
     std::optional<int> perform(int command, KeyCode key);
     void typeCharacter(std::uint8_t c);
+    void typeLiteral();
+    int readPrefix(int prefix);
+    void mouse(const Event& event);
+
+    // Moving
+    void charLeft();
+    void charRight();
+    void wordLeft();
+    void wordRight();
+    void lineUp();
+    void lineDown();
+    void scrollUp();
+    void scrollDown();
+    void pageUp();
+    void pageDown();
+    void toLineStart();
+    void toLineEnd();
+    void toWindowTop();
+    void toWindowBottom();
+    void toFileStart();
+    void toFileEnd();
+    void toBlockBegin();
+    void toBlockEnd();
+    void gotoLine();
+
+    // Typing and deleting
     void wrapLine();
+    void breakLine();
+    void insertLine();
     void newLine(bool moveCursor);
     void backspace();
     void deleteChar();
@@ -164,26 +196,48 @@ class Editor : private WorkKeeper {
     void deleteLine();
     void deleteToLineEnd();
     void tab();
-    void wordLeft();
-    void wordRight();
     void undoStep(bool redo);
+
+    // Blocks
+    void markBlockBegin();
+    void markBlockEnd();
     void markWord();
     void markLine();
-    void copyBlock(bool move);
+    void toggleBlockHidden();
+    void copyBlock();
+    void moveBlock();
+    void copyBlockToCursor(bool move);
     void deleteBlock();
-    void indentBlock(bool indent);
+    void indentBlock();
+    void unindentBlock();
+    void shiftBlock(bool indent);
+
+    // Modes
+    void toggleInsert();
+    void toggleAutoIndent();
+    void toggleWordWrap();
+    void toggleTabs();
+
+    // Files (editor_files.cpp)
+    void saveText();
+    void saveUnderNewName();
+    bool saveIfNeeded();
     void readBlock();
     void writeBlock();
-    void saveUnderNewName();
-    void gotoLine();
-    void find(bool replace);
-    void findNext();
-    std::optional<Pos> findMatch(Pos from) const;
-    bool saveIfNeeded();
     void preserve(Machine& machine) override;
     std::uint16_t runningProgram() const;
-    int readPrefix(int prefix);
-    void mouse(const Event& event);
+
+    // Search
+    void find();
+    void replace();
+    void askAndSearch(bool replace);
+    void findNext();
+    // Goes from the cursor to the next match and, when replacing, replaces it (after asking,
+    // unless told not to); through every match after it when `everyMatch`. The question offers
+    // "all" and "quit" when `offerAllQuit`.
+    void searchFromCursor(bool everyMatch, bool offerAllQuit);
+    std::optional<Pos> findMatch(Pos from) const;
+    void movePastMatch(Pos match, std::uint32_t length);
 
     // --- Hooks, with a quiet default when the program installed none
     bool prompt(std::string_view text, std::string& value, std::size_t maxLength,
@@ -196,6 +250,7 @@ class Editor : private WorkKeeper {
     // --- Screen
     int rows() const { return area_.height(); }
     int columns() const { return area_.width(); }
+    std::uint32_t pageLines() const { return static_cast<std::uint32_t>(std::max(1, rows() - 1)); }
     void keepCursorVisible(bool centre = false);
     void render();
     void renderScrollBar();
@@ -235,11 +290,7 @@ class Editor : private WorkKeeper {
         std::string text;
         std::string replacement;
         bool replace = false;
-        bool ignoreCase = false;
-        bool wholeWords = false;
-        bool backwards = false;
-        bool noAsking = false;
-        bool inBlock = false;
+        SearchOptions options;
     };
     std::optional<Search> search_;
 };

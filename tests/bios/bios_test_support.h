@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 
 namespace platform::testing {
 

@@ -19,7 +19,7 @@ using platform::testing::programRegisters;
 constexpr Linear kA000 = 0xA0000;
 constexpr Linear kB800 = 0xB8000;
 
-Registers int10(Pc& pc, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+Registers int10(PcHardware& pc, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                 std::uint16_t dx = 0) {
     Registers r = programRegisters();
     r.ax = ax;
@@ -30,17 +30,17 @@ Registers int10(Pc& pc, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx
     return r;
 }
 
-std::unique_ptr<Pc> pcWith(VideoAdapter adapter) {
+std::unique_ptr<PcHardware> pcWith(VideoAdapter adapter) {
     MachineConfig config;
     config.adapter = adapter;
-    return std::make_unique<Pc>(config);
+    return std::make_unique<PcHardware>(config);
 }
 
-std::uint8_t currentMode(Pc& pc) {
+std::uint8_t currentMode(PcHardware& pc) {
     return BiosDataReader(pc.machine().memory()).get(bda::videoMode);
 }
 
-void out(Pc& pc, std::uint16_t port, std::uint8_t index, std::uint8_t value) {
+void out(PcHardware& pc, std::uint16_t port, std::uint8_t index, std::uint8_t value) {
     pc.machine().ports().out8(port, index);
     pc.machine().ports().out8(static_cast<std::uint16_t>(port + 1), value);
 }
@@ -58,7 +58,7 @@ Picture testPicture(int colours, std::uint8_t planesShown = 0x0F) {
 }
 
 // Writes the picture as the mode lays it out, the way a program would.
-void drawCga(Pc& pc, int width, int height, int bits, const Picture& picture) {
+void drawCga(PcHardware& pc, int width, int height, int bits, const Picture& picture) {
     const int perByte = 8 / bits;
     for (int y = 0; y < height; ++y) {
         for (int xb = 0; xb < width / perByte; ++xb) {
@@ -72,7 +72,7 @@ void drawCga(Pc& pc, int width, int height, int bits, const Picture& picture) {
     }
 }
 
-void drawPlanar(Pc& pc, int width, int height, const Picture& picture) {
+void drawPlanar(PcHardware& pc, int width, int height, const Picture& picture) {
     for (int plane = 0; plane < 4; ++plane) {
         out(pc, 0x3C4, 0x02, static_cast<std::uint8_t>(1 << plane)); // map mask
         for (int y = 0; y < height; ++y) {
@@ -90,7 +90,7 @@ void drawPlanar(Pc& pc, int width, int height, const Picture& picture) {
     out(pc, 0x3C4, 0x02, 0x0F);
 }
 
-void drawBits(Pc& pc, int width, int height, const Picture& picture) {
+void drawBits(PcHardware& pc, int width, int height, const Picture& picture) {
     for (int y = 0; y < height; ++y) {
         for (int xb = 0; xb < width / 8; ++xb) {
             std::uint8_t byte = 0;
@@ -102,7 +102,7 @@ void drawBits(Pc& pc, int width, int height, const Picture& picture) {
     }
 }
 
-void drawLinear(Pc& pc, int width, int height, const Picture& picture) {
+void drawLinear(PcHardware& pc, int width, int height, const Picture& picture) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             pc.machine().memory().write8(kA000 + static_cast<Linear>(y * width + x), picture(x, y));
@@ -227,7 +227,7 @@ TEST(GraphicsModes, AnAdapterRefusesTheModesItLacks) {
 TEST(GraphicsModes, TextModeThreeAfterAGraphicsModeIsTheTextScreenAgain) {
     for (const std::uint8_t mode : {0x04, 0x12, 0x13}) {
         SCOPED_TRACE(int{mode});
-        Pc pc;
+        PcHardware pc;
         int10(pc, 0x1112); // 50 rows first
         int10(pc, mode);
         drawLinear(pc, 320, 100, [](int, int) { return std::uint8_t{0x0C}; });
@@ -257,7 +257,7 @@ TEST(GraphicsModes, TextModeThreeAfterAGraphicsModeIsTheTextScreenAgain) {
 }
 
 TEST(GraphicsModes, SetModeKeepsVideoMemoryWithBit7) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, 0x0013);
     pc.machine().memory().write8(kA000 + 5, 0x2A);
     int10(pc, 0x0093);

@@ -16,13 +16,13 @@ using platform::testing::ScriptedIdle;
 using Bytes = std::vector<std::uint8_t>;
 
 // Passes everything the keyboard has queued to the CPU.
-void deliver(Pc& pc) {
+void deliver(PcHardware& pc) {
     Registers r = programRegisters();
     ASSERT_TRUE(pc.keyboard().drain(r));
 }
 
 // Every key code INT 16h reports, read with 01h/00h (or 11h/10h), until it reports none.
-std::vector<std::uint16_t> readKeys(Pc& pc, bool enhanced) {
+std::vector<std::uint16_t> readKeys(PcHardware& pc, bool enhanced) {
     const std::uint16_t peek = enhanced ? 0x1100 : 0x0100;
     const std::uint16_t take = enhanced ? 0x1000 : 0x0000;
     std::vector<std::uint16_t> keys;
@@ -37,7 +37,7 @@ std::vector<std::uint16_t> readKeys(Pc& pc, bool enhanced) {
     }
 }
 
-std::uint8_t field(Pc& pc, Field<std::uint8_t> f) {
+std::uint8_t field(PcHardware& pc, Field<std::uint8_t> f) {
     return BiosDataReader(pc.machine().memory()).get(f);
 }
 
@@ -99,7 +99,7 @@ TEST(KeyboardPath, ScanCodesBecomeKeyCodes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool enhanced : {false, true}) {
-            Pc pc;
+            PcHardware pc;
             pc.keyboard().send(c.bytes);
             deliver(pc);
             EXPECT_EQ(readKeys(pc, enhanced), enhanced ? c.enhanced : c.standard)
@@ -140,7 +140,7 @@ TEST(KeyboardPath, ShiftAndLockFlags) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Pc pc;
+        PcHardware pc;
         pc.keyboard().send(c.bytes);
         deliver(pc);
         EXPECT_EQ(field(pc, bda::shiftFlags), c.flags);
@@ -152,7 +152,7 @@ TEST(KeyboardPath, ShiftAndLockFlags) {
 }
 
 TEST(KeyboardPath, ExtendedShiftStatusReportsWhichKeysAreDown) {
-    Pc pc;
+    PcHardware pc;
     pc.keyboard().send(Bytes{0xE0, 0x1D, 0x38, 0x3A}); // right Ctrl, left Alt, Caps Lock held
     deliver(pc);
     const Registers r = call(pc.machine(), 0x16, 0x1200);
@@ -164,7 +164,7 @@ TEST(KeyboardPath, EnhancedKeyboardBit) {
     for (const bool enhanced : {false, true}) {
         MachineConfig config;
         config.enhancedKeyboard = enhanced;
-        Pc pc(config);
+        PcHardware pc(config);
         EXPECT_EQ((field(pc, bda::keyboardFlags3) & kbd3::kEnhanced) != 0, enhanced);
         EXPECT_EQ(pc.keyboard().press(Key::F11), enhanced) << "F11 exists only on 101 keys";
         ASSERT_TRUE(pc.keyboard().press(Key::Up));
@@ -211,7 +211,7 @@ struct HookedKeyboard {
 };
 
 TEST(KeyboardPath, AltF10AsAResidentHandlerSeesIt) {
-    Pc pc;
+    PcHardware pc;
     HookedKeyboard hook(pc.machine(), 0xFF, 0xFF); // keeps nothing
     pc.keyboard().press({scan::kF10, false, modifier::kAlt});
     deliver(pc);
@@ -224,7 +224,7 @@ TEST(KeyboardPath, AltF10AsAResidentHandlerSeesIt) {
 }
 
 TEST(KeyboardPath, AResidentHandlerSwallowsItsHotKey) {
-    Pc pc;
+    PcHardware pc;
     HookedKeyboard hook(pc.machine(), scan::kF10, modifier::kAlt);
     pc.keyboard().press({scan::kF10, false, modifier::kAlt});
     pc.keyboard().press({scan::kF10, false, modifier::kAlt | modifier::kShift});
@@ -236,7 +236,7 @@ TEST(KeyboardPath, AResidentHandlerSwallowsItsHotKey) {
 }
 
 TEST(KeyboardPath, NextByteOnlyAfterEndOfInterrupt) {
-    Pc pc;
+    PcHardware pc;
     std::vector<std::uint8_t> seen;
     pc.machine().setVector(
         0x09, pc.machine().addRomRoutine(
@@ -255,7 +255,7 @@ TEST(KeyboardPath, NextByteOnlyAfterEndOfInterrupt) {
 }
 
 TEST(KeyboardPath, NoBytesWhileInterruptsAreDisabled) {
-    Pc pc;
+    PcHardware pc;
     pc.keyboard().type("a");
     Registers r = programRegisters();
     r.setInterruptsEnabled(false);
@@ -282,7 +282,7 @@ TEST(KeyboardPath, TypingCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Pc pc;
+        PcHardware pc;
         if (c.capsLock) {
             pc.keyboard().send(Bytes{0x3A, 0xBA});
             deliver(pc);
@@ -294,7 +294,7 @@ TEST(KeyboardPath, TypingCharacters) {
 }
 
 TEST(KeyboardPath, FullBufferLosesKeys) {
-    Pc pc;
+    PcHardware pc;
     pc.keyboard().type("abcdefghijklmnopq"); // 17 keys; the buffer holds 15
     deliver(pc);
     EXPECT_TRUE(pc.bios().keyboardServices().bufferFull());
@@ -307,7 +307,7 @@ TEST(KeyboardPath, FullBufferLosesKeys) {
 }
 
 TEST(KeyboardPath, ControlBreak) {
-    Pc pc;
+    PcHardware pc;
     int breaks = 0;
     pc.machine().setVector(
         0x1B, pc.machine().addRomRoutine(
@@ -321,7 +321,7 @@ TEST(KeyboardPath, ControlBreak) {
 }
 
 TEST(KeyboardPath, CtrlAltDelAsksForAReset) {
-    Pc pc;
+    PcHardware pc;
     int resets = 0;
     pc.bios().keyboardServices().onReset([&resets] { ++resets; });
     pc.keyboard().press({scan::kDelete, true, modifier::kCtrl | modifier::kAlt});
@@ -331,7 +331,7 @@ TEST(KeyboardPath, CtrlAltDelAsksForAReset) {
 }
 
 TEST(KeyboardPath, KeyboardInterceptCanDropAKey) {
-    Pc pc;
+    PcHardware pc;
     Machine& m = pc.machine();
     const FarPtr previous = m.vector(0x15);
     m.setVector(0x15, m.addRomRoutine("intercept", [previous](Machine& mm, Registers& r) {
@@ -347,7 +347,7 @@ TEST(KeyboardPath, KeyboardInterceptCanDropAKey) {
 }
 
 TEST(KeyboardServices, WaitingForAKeyIdlesWithInterruptsEnabled) {
-    Pc pc;
+    PcHardware pc;
     ScriptedIdle idle;
     idle.step = [&pc](Machine&, Registers&, const Wait&) { pc.keyboard().type("z"); };
     pc.machine().setIdleHandler(&idle);
@@ -362,7 +362,7 @@ TEST(KeyboardServices, WaitingForAKeyIdlesWithInterruptsEnabled) {
 }
 
 TEST(KeyboardServices, PollingWithoutAKeyIsWaiting) {
-    Pc pc;
+    PcHardware pc;
     ScriptedIdle idle;
     pc.machine().setIdleHandler(&idle);
     Registers r = call(pc.machine(), 0x16, 0x1100);
@@ -378,7 +378,7 @@ TEST(KeyboardServices, PollingWithoutAKeyIsWaiting) {
 }
 
 TEST(KeyboardServices, KeysTypedBeforeAWaitNeedNoIdleHandler) {
-    Pc pc;
+    PcHardware pc;
     pc.keyboard().press(Key::F1);
     EXPECT_EQ(call(pc.machine(), 0x16, 0x0000).ax, 0x3B00);
     EXPECT_THROW(call(pc.machine(), 0x16, 0x0000), MachineFault)
@@ -386,7 +386,7 @@ TEST(KeyboardServices, KeysTypedBeforeAWaitNeedNoIdleHandler) {
 }
 
 TEST(KeyboardServices, StoreKeyCode) {
-    Pc pc;
+    PcHardware pc;
     EXPECT_EQ(call(pc.machine(), 0x16, 0x0500,
                    [] {
                        Registers r = programRegisters();

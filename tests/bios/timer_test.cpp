@@ -10,12 +10,12 @@ using namespace std::chrono_literals;
 using platform::testing::call;
 using platform::testing::programRegisters;
 
-std::uint32_t ticks(Pc& pc) {
+std::uint32_t ticks(PcHardware& pc) {
     return BiosDataReader(pc.machine().memory()).get(bda::tickCount);
 }
 
 TEST(Timer, TicksCountAndCallTheUserTick) {
-    Pc pc;
+    PcHardware pc;
     int userTicks = 0;
     pc.machine().setVector(
         0x1C, pc.machine().addRomRoutine(
@@ -28,7 +28,7 @@ TEST(Timer, TicksCountAndCallTheUserTick) {
 }
 
 TEST(Timer, MidnightRollsTheCountOver) {
-    Pc pc;
+    PcHardware pc;
     Registers set = programRegisters();
     set.cx = static_cast<std::uint16_t>((Timer::kTicksPerDay - 1) >> 16);
     set.dx = static_cast<std::uint16_t>((Timer::kTicksPerDay - 1) & 0xFFFF);
@@ -44,7 +44,7 @@ TEST(Timer, MidnightRollsTheCountOver) {
 }
 
 TEST(Timer, ChannelZeroDivisorSetsTheTickRate) {
-    Pc pc;
+    PcHardware pc;
     PortBus& ports = pc.machine().ports();
     ports.out8(0x43, 0x36);
     ports.out8(0x40, 0x00);
@@ -56,7 +56,7 @@ TEST(Timer, ChannelZeroDivisorSetsTheTickRate) {
 }
 
 TEST(Timer, SpeakerFollowsChannelTwoAndPort61) {
-    Pc pc;
+    PcHardware pc;
     std::vector<SpeakerState> changes;
     pc.timer().onSpeakerChange([&changes](const SpeakerState& s) { changes.push_back(s); });
     PortBus& ports = pc.machine().ports();
@@ -77,7 +77,7 @@ TEST(Timer, SpeakerFollowsChannelTwoAndPort61) {
 // The bell sounds for a quarter of a second of machine time, but the program that rang it goes
 // on at once: keys typed meanwhile are read as ever.
 TEST(Timer, BellBeepsThroughTheSpeakerWithoutHoldingUpTheProgram) {
-    Pc pc;
+    PcHardware pc;
     std::vector<SpeakerState> changes;
     pc.timer().onSpeakerChange([&changes](const SpeakerState& s) { changes.push_back(s); });
     const auto before = pc.machine().clock().now();
@@ -99,7 +99,7 @@ TEST(Timer, BellBeepsThroughTheSpeakerWithoutHoldingUpTheProgram) {
 }
 
 TEST(Timer, WaitServiceIdlesForTheTime) {
-    Pc pc;
+    PcHardware pc;
     Registers r = programRegisters();
     r.cx = 0x000F;
     r.dx = 0x4240; // 1,000,000 microseconds
@@ -111,7 +111,7 @@ TEST(Timer, WaitServiceIdlesForTheTime) {
 }
 
 TEST(Timer, CounterReadsCountDownToTheNextTick) {
-    Pc pc;
+    PcHardware pc;
     PortBus& ports = pc.machine().ports();
     Registers r = programRegisters();
     pc.machine().advanceTime(pc.machine().clock().untilNextTick() / 2, r);
@@ -131,14 +131,14 @@ TEST(BiosServices, EquipmentAndMemorySize) {
         MachineConfig config;
         config.adapter = c.adapter;
         config.conventionalKb = 512;
-        Pc pc(config);
+        PcHardware pc(config);
         EXPECT_EQ(call(pc.machine(), 0x11, 0).ax & 0x30, c.videoBits);
         EXPECT_EQ(call(pc.machine(), 0x12, 0).ax, 512);
     }
 }
 
 TEST(BiosServices, UnusedVectorsAndInterrupts) {
-    Pc pc;
+    PcHardware pc;
     Machine& m = pc.machine();
     for (std::uint8_t v : {0x05, 0x18, 0x1B, 0x1C}) {
         EXPECT_EQ(m.vector(v), Machine::kBareIret) << int(v);

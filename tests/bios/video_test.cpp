@@ -14,7 +14,7 @@ struct Regs {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
 
-Registers int10(Pc& pc, Regs in) {
+Registers int10(PcHardware& pc, Regs in) {
     Registers r = programRegisters();
     r.ax = in.ax;
     r.bx = in.bx;
@@ -24,15 +24,16 @@ Registers int10(Pc& pc, Regs in) {
     return r;
 }
 
-std::uint8_t byteField(Pc& pc, Field<std::uint8_t> f) {
+std::uint8_t byteField(PcHardware& pc, Field<std::uint8_t> f) {
     return BiosDataReader(pc.machine().memory()).get(f);
 }
-std::uint16_t wordField(Pc& pc, Field<std::uint16_t> f) {
+std::uint16_t wordField(PcHardware& pc, Field<std::uint16_t> f) {
     return BiosDataReader(pc.machine().memory()).get(f);
 }
 
 // Writes text at a position with an attribute through the BIOS.
-void put(Pc& pc, int row, int column, const std::string& text, std::uint8_t attribute = 0x07) {
+void put(PcHardware& pc, int row, int column, const std::string& text,
+         std::uint8_t attribute = 0x07) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         int10(pc, {0x0200, 0, 0,
                    static_cast<std::uint16_t>((row << 8) | (column + static_cast<int>(i)))});
@@ -41,7 +42,7 @@ void put(Pc& pc, int row, int column, const std::string& text, std::uint8_t attr
     }
 }
 
-std::string rowStart(Pc& pc, int row, int length) {
+std::string rowStart(PcHardware& pc, int row, int length) {
     return pc.screen().rowText(row).substr(0, static_cast<std::size_t>(length));
 }
 
@@ -72,7 +73,7 @@ TEST(VideoModes, SetModeFillsTheDataAreaAndClearsTheScreen) {
                                           << static_cast<int>(c.mode));
         MachineConfig config;
         config.adapter = c.adapter;
-        Pc pc(config);
+        PcHardware pc(config);
         pc.machine().memory().write16(FarPtr{c.segment, 0}, 0x1E41);
         int10(pc, {static_cast<std::uint16_t>(c.mode), 0, 0, 0});
         EXPECT_EQ(byteField(pc, bda::videoMode), c.expectedMode);
@@ -94,7 +95,7 @@ TEST(VideoModes, SetModeFillsTheDataAreaAndClearsTheScreen) {
 }
 
 TEST(VideoModes, KeepingVideoMemory) {
-    Pc pc;
+    PcHardware pc;
     pc.machine().memory().write16(FarPtr{0xB800, 0}, 0x1E41);
     int10(pc, {0x0083, 0, 0, 0});
     EXPECT_EQ(pc.screen().cell(0, 0), (TextScreen::Cell{'A', 0x1E}));
@@ -124,7 +125,7 @@ TEST(VideoModes, FontsChangeTheRowCount) {
         SCOPED_TRACE(c.name);
         MachineConfig config;
         config.adapter = c.adapter;
-        Pc pc(config);
+        PcHardware pc(config);
         if (c.scanLines != 0xFF) {
             EXPECT_EQ(
                 int10(pc, {static_cast<std::uint16_t>(0x1200 | c.scanLines), 0x30, 0, 0}).al(),
@@ -163,7 +164,7 @@ TEST(VideoInformation, EachAdapterAnswersAsItsBiosWould) {
         SCOPED_TRACE(static_cast<int>(c.adapter));
         MachineConfig config;
         config.adapter = c.adapter;
-        Pc pc(config);
+        PcHardware pc(config);
         const Registers ega = int10(pc, {0x1200, 0x0010, 0xFFFF, 0});
         if (c.egaInformation) {
             EXPECT_LE(ega.bl(), 3);
@@ -184,7 +185,7 @@ TEST(VideoInformation, EachAdapterAnswersAsItsBiosWould) {
 }
 
 TEST(VideoInformation, MonochromeModeOnVgaReportsAMonochromeDisplay) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, {0x0007, 0, 0, 0});
     EXPECT_EQ(int10(pc, {0x1200, 0x0010, 0, 0}).bh(), 1);
 }
@@ -213,7 +214,7 @@ TEST(VideoCursor, PositionAndShape) {
         SCOPED_TRACE(c.name);
         MachineConfig config;
         config.adapter = c.adapter;
-        Pc pc(config);
+        PcHardware pc(config);
         int10(pc, {0x0100, 0, c.shape, 0});
         int10(pc, {0x0200, 0, 0, 0x0C28}); // row 12, column 40
         const Registers r = int10(pc, {0x0300, 0, 0, 0});
@@ -237,13 +238,13 @@ TEST(VideoCursor, PositionAndShape) {
 }
 
 TEST(VideoCursor, OffTheScreenIsHidden) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, {0x0200, 0, 0, 0x1900}); // row 25
     EXPECT_FALSE(pc.screen().cursor().visible);
 }
 
 TEST(VideoCursor, EachPageKeepsItsOwnCursor) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, {0x0200, 0x0100, 0, 0x0305}); // page 1
     EXPECT_EQ(pc.screen().cursor().row, 0) << "page 0 is shown";
     EXPECT_EQ(int10(pc, {0x0300, 0x0100, 0, 0}).dx, 0x0305);
@@ -254,7 +255,7 @@ TEST(VideoCursor, EachPageKeepsItsOwnCursor) {
 }
 
 TEST(VideoText, WriteAndReadCharacters) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, {0x0200, 0, 0, 0x0102});
     int10(pc, {0x0941, 0x001E, 3, 0}); // AAA in yellow on blue
     EXPECT_EQ(rowStart(pc, 1, 6), "  AAA ");
@@ -289,7 +290,7 @@ TEST(VideoText, Teletype) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Pc pc;
+        PcHardware pc;
         int10(pc, {0x0200, 0, 0, static_cast<std::uint16_t>((c.startRow << 8) | c.startColumn)});
         for (char ch : c.text) {
             int10(pc,
@@ -310,7 +311,7 @@ TEST(VideoText, Teletype) {
 }
 
 TEST(VideoText, TeletypeScrollsAtTheBottom) {
-    Pc pc;
+    PcHardware pc;
     put(pc, 0, 0, "top");
     put(pc, 24, 0, "bottom", 0x1F);
     int10(pc, {0x0200, 0, 0, 0x1803});
@@ -323,7 +324,7 @@ TEST(VideoText, TeletypeScrollsAtTheBottom) {
 }
 
 TEST(VideoText, WriteString) {
-    Pc pc;
+    PcHardware pc;
     Machine& m = pc.machine();
     const std::string text = "Hi\r\nyou";
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -371,7 +372,7 @@ TEST(VideoText, Scrolling) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Pc pc;
+        PcHardware pc;
         for (int row = 0; row < 5; ++row) {
             put(pc, row, 0, std::string(4, static_cast<char>('0' + row)));
         }
@@ -383,13 +384,13 @@ TEST(VideoText, Scrolling) {
 }
 
 TEST(VideoText, ScrollFillsWithTheGivenAttribute) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, {0x0600, 0x1E00, 0x0000, 0x184F});
     EXPECT_EQ(pc.screen().cell(12, 40), (TextScreen::Cell{' ', 0x1E}));
 }
 
 TEST(VideoText, PagesAreSeparate) {
-    Pc pc;
+    PcHardware pc;
     int10(pc, {0x0200, 0x0100, 0, 0});
     int10(pc, {0x0950, 0x0107, 1, 0}); // 'P' on page 1
     EXPECT_EQ(pc.screen().cell(0, 0).character, ' ');
@@ -399,7 +400,7 @@ TEST(VideoText, PagesAreSeparate) {
 }
 
 TEST(VideoText, BlinkOrIntensity) {
-    Pc pc;
+    PcHardware pc;
     EXPECT_TRUE(pc.screen().blink());
     int10(pc, {0x1003, 0x0000, 0, 0});
     EXPECT_FALSE(pc.screen().blink());

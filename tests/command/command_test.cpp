@@ -306,7 +306,8 @@ TEST_F(CommandTest, DateAndTimeAreShownAndAsked) {
 // long paste goes on and what follows the overflow (here Enter) is read at once.
 TEST_F(CommandTest, KeysPastAFullCommandLineBeepWithoutStallingTheTyping) {
     int bells = 0;
-    pc.computer().pc().timer().onSpeakerChange([&](const bios::SpeakerState& s) { bells += s.on; });
+    pc.computer().hardware().timer().onSpeakerChange(
+        [&](const bios::SpeakerState& s) { bells += s.on; });
     startInteractive();
     const auto before = pc.machine().clock().now();
     const std::string echoed(122, 'x'); // "ECHO " and these fill the 127 places

@@ -28,8 +28,8 @@ std::vector<int> CompileRun::errorNumbers() const {
 const IdentEntry& CompileRun::ident(std::string_view name) const {
     const Tables& t = tables();
     for (int i = t.identTop; i > 95; --i) {
-        if (t.identTable[static_cast<std::size_t>(i)].name == makeName(name))
-            return t.identTable[static_cast<std::size_t>(i)];
+        if (t.IdentTable[static_cast<std::size_t>(i)].name == makeName(name))
+            return t.IdentTable[static_cast<std::size_t>(i)];
     }
     throw std::runtime_error("no identifier " + std::string(name));
 }

@@ -8,7 +8,7 @@ namespace compiler::testing {
 namespace {
 
 const ArrayEntry& arrayOf(const CompileRun& run, const IdentEntry& e) {
-    return run.tables().arrayTable[static_cast<std::size_t>(e.ref)];
+    return run.tables().ArrayTable[static_cast<std::size_t>(e.ref)];
 }
 
 TEST(Declarations, ArraysTakeTheirCellsAndIndexTypes) {
@@ -28,7 +28,7 @@ TEST(Declarations, ArraysTakeTheirCellsAndIndexTypes) {
     EXPECT_EQ(m.size, 50);
     EXPECT_EQ(m.elemType, TypeCode::ArrayType);
     EXPECT_EQ(m.elemSize, 5);
-    const ArrayEntry& inner = run->tables().arrayTable[static_cast<std::size_t>(m.elemRef)];
+    const ArrayEntry& inner = run->tables().ArrayTable[static_cast<std::size_t>(m.elemRef)];
     EXPECT_EQ(inner.elemType, TypeCode::RealType);
     EXPECT_EQ(inner.size, 5);
     EXPECT_EQ(run->tables().arrayTop, 5) << "COMM, L, and two entries for M, then N";
@@ -45,7 +45,7 @@ TEST(Declarations, RecordFieldsHaveOffsetsInTheRecord) {
     const IdentEntry& t = run->ident("T");
     EXPECT_EQ(t.type, TypeCode::RecordType);
     EXPECT_EQ(t.address, 5);
-    const BlockEntry& block = run->tables().blockTable[static_cast<std::size_t>(t.ref)];
+    const BlockEntry& block = run->tables().BlockTable[static_cast<std::size_t>(t.ref)];
     EXPECT_EQ(block.varSize, 5);
     EXPECT_EQ(run->ident("A").address, 0);
     EXPECT_EQ(run->ident("B").address, 1);
@@ -64,7 +64,7 @@ TEST(Declarations, ParametersFollowTheFrameHeader) {
     EXPECT_EQ(run->ident("L").address, 16);
     EXPECT_EQ(run->ident("L").level, 3) << "P's block is one level below R's";
     const BlockEntry& block =
-        run->tables().blockTable[static_cast<std::size_t>(run->ident("P").ref)];
+        run->tables().BlockTable[static_cast<std::size_t>(run->ident("P").ref)];
     EXPECT_EQ(block.paramSize, 16);
     EXPECT_EQ(block.varSize, 17);
 }
@@ -75,7 +75,7 @@ TEST(Declarations, GlobalsOfTheRobotFollowComm) {
     ASSERT_EQ(run->errorNumber, -1);
     EXPECT_EQ(run->ident("G").address, 25);
     EXPECT_EQ(run->ident("G").level, 1);
-    EXPECT_EQ(run->tables().blockTable[2].varSize, 27);
+    EXPECT_EQ(run->tables().BlockTable[2].varSize, 27);
 }
 
 TEST(Declarations, ConstantsKeepTheirTypeAndValue) {
@@ -89,7 +89,7 @@ TEST(Declarations, ConstantsKeepTheirTypeAndValue) {
     EXPECT_EQ(run->ident("B").address, 1);
     EXPECT_EQ(run->ident("C").type, TypeCode::CharType);
     EXPECT_EQ(run->ident("C").address, 'A');
-    const auto& reals = run->tables().realTable;
+    const auto& reals = run->tables().RealTable;
     EXPECT_EQ(reals[static_cast<std::size_t>(run->ident("RV").address)], 2.5);
     EXPECT_EQ(reals[static_cast<std::size_t>(run->ident("M").address)], -2.5);
 }

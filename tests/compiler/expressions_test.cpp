@@ -276,7 +276,7 @@ TEST(Expressions, CallsPassArgumentsByValueAndByReference) {
                                    "BEGIN F := 1 END;",
                                    "I := F(P, 2, K)"));
     ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
-    const int f = static_cast<int>(&run->ident("F") - run->tables().identTable.data());
+    const int f = static_cast<int>(&run->ident("F") - run->tables().IdentTable.data());
     // F's frame: header 5, A 3 cells, X 1, Q 1 (a reference): parameter size 10. F is declared
     // in R: called from R's body it is at the caller's level and needs no display update.
     EXPECT_THAT(run->body("R"),

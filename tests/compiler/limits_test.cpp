@@ -195,7 +195,7 @@ TEST(Limits, NestingIsBoundedWithoutExhaustingTheStack) {
 TEST(Limits, GlobalStorage) {
     const auto exact = compile("G : ARRAY[1..475] OF INTEGER;");
     EXPECT_EQ(exact->errorNumber, -1);
-    EXPECT_EQ(exact->tables().blockTable[2].varSize, 500);
+    EXPECT_EQ(exact->tables().BlockTable[2].varSize, 500);
     const auto over = compile("G : ARRAY[1..475] OF INTEGER; H : BOOLEAN;");
     EXPECT_EQ(over->errorNumbers(), std::vector<int>{49});
 }

@@ -179,7 +179,7 @@ TEST(Strings, TwoOrMoreCharactersGoToTheStringTable) {
     ASSERT_EQ(s.symbol, StringConst);
     EXPECT_EQ(s.intValue, 0);
     EXPECT_EQ(s.stringLength, 4);
-    EXPECT_EQ(std::string_view(f.tables().stringTable.data(), 4), "AB'C");
+    EXPECT_EQ(std::string_view(f.tables().StringTable.data(), 4), "AB'C");
     EXPECT_EQ(f.next().symbol, CharConst);
     EXPECT_EQ(s.intValue, 'X');
     EXPECT_EQ(f.next().symbol, CharConst);

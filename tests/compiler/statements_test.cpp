@@ -117,8 +117,8 @@ TEST(Statements, CallsOfDeclaredRoutinesUpdateTheDisplayWhenCalledFromDeeper) {
     const auto run = compile("PROCEDURE Q(A : INTEGER; VAR B : REAL); BEGIN END;\n" +
                              robot("VAR X : REAL;", "Q(1, X); R"));
     ASSERT_EQ(run->errorNumber, -1) << run->io.screen;
-    const int q = static_cast<int>(&run->ident("Q") - run->tables().identTable.data());
-    const int r = static_cast<int>(&run->ident("R") - run->tables().identTable.data());
+    const int q = static_cast<int>(&run->ident("Q") - run->tables().IdentTable.data());
+    const int r = static_cast<int>(&run->ident("R") - run->tables().IdentTable.data());
     EXPECT_THAT(run->body("R"),
                 ElementsAre(markStack(q), literal(1), loadAddress(2, 5), call(6),
                             updateDisplay(1, 2), markStack(r), call(4), updateDisplay(1, 2)));
@@ -128,10 +128,10 @@ TEST(Statements, MainBodyRunsTheSparringRobotConcurrentlyWithoutDisplayUpdates) 
     const auto run = compile("");
     ASSERT_EQ(run->errorNumber, -1);
     const Tables& t = run->tables();
-    const int target = static_cast<int>(&run->ident("TARGET") - t.identTable.data());
-    const int score = static_cast<int>(&run->ident("XX_SCORE") - t.identTable.data());
+    const int target = static_cast<int>(&run->ident("TARGET") - t.IdentTable.data());
+    const int score = static_cast<int>(&run->ident("XX_SCORE") - t.IdentTable.data());
     const auto code = run->code();
-    const std::vector<Instruction> main(code.begin() + t.identTable[95].address, code.end());
+    const std::vector<Instruction> main(code.begin() + t.IdentTable[95].address, code.end());
     EXPECT_THAT(main, ElementsAre(xxInit(), cobegin(), markStack(target), call(4), markStack(score),
                                   call(4), coend(), xxFinal(), halt()));
 }

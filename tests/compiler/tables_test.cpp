@@ -29,7 +29,7 @@ TEST(MessageTable, HoldsSixtyOneTextsOfAtMostFortyCharacters) {
 TEST(StandardIdentifiers, AreEnteredInOrderAndLinkedAsOneChain) {
     const auto run = compile("");
     const Tables& t = run->tables();
-    const auto& e = t.identTable;
+    const auto& e = t.IdentTable;
     EXPECT_EQ(e[1].name, makeName("FALSE"));
     EXPECT_EQ(e[2].kind, IdentKind::ConstantKind);
     EXPECT_EQ(e[2].address, 1);
@@ -52,7 +52,7 @@ TEST(StandardIdentifiers, AreEnteredInOrderAndLinkedAsOneChain) {
         EXPECT_EQ(e[static_cast<std::size_t>(i)].link, i - 1);
         EXPECT_EQ(e[static_cast<std::size_t>(i)].level, 0);
     }
-    EXPECT_EQ(t.blockTable[1].lastIdent, 95);
+    EXPECT_EQ(t.BlockTable[1].lastIdent, 95);
 }
 
 } // namespace

@@ -53,13 +53,13 @@ class Ems : public ::testing::Test {
         return {static_cast<std::uint16_t>(kFrame + physical * 0x400), offset};
     }
 
-    Pc pc{config()};
+    PcHardware pc{config()};
 };
 
 TEST(EmsPresence, NoExpandedMemoryLeavesInt67Empty) {
     MachineConfig c;
     c.expandedKb = 0;
-    Pc pc(c);
+    PcHardware pc(c);
     EXPECT_EQ(pc.expandedMemory(), nullptr);
     EXPECT_TRUE(pc.machine().vector(0x67).isNull());
 }

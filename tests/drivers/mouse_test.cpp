@@ -24,7 +24,7 @@ Registers int33(Machine& m, Regs in) {
     return r;
 }
 
-std::uint16_t cellWord(Pc& pc, int row, int column) {
+std::uint16_t cellWord(PcHardware& pc, int row, int column) {
     const auto c = pc.screen().cell(row, column);
     return static_cast<std::uint16_t>((c.attribute << 8) | c.character);
 }
@@ -42,14 +42,14 @@ class Mouse : public ::testing::Test {
     Machine& m() { return pc.machine(); }
     MouseDriver& mouse() { return *pc.mouse(); }
 
-    Pc pc;
+    PcHardware pc;
 };
 
 TEST(MousePresence, DriverOnlyWhenTheMachineHasAMouse) {
     for (const bool present : {false, true}) {
         MachineConfig config;
         config.mouse = present;
-        Pc pc(config);
+        PcHardware pc(config);
         EXPECT_EQ(pc.mouse() != nullptr, present);
         EXPECT_EQ(pc.machine().vector(0x33).isNull(), !present)
             << "a PC without a mouse driver has nothing at INT 33h";
@@ -170,7 +170,7 @@ TEST_F(Mouse, PressAndReleaseCounts) {
 }
 
 TEST(MouseScreens, CellsInOtherTextModes) {
-    Pc pc;
+    PcHardware pc;
     Registers r = programRegisters();
     r.ax = 0x0001; // 40 columns
     pc.machine().interrupt(0x10, r);

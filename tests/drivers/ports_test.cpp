@@ -38,7 +38,7 @@ TEST(PortsFoundByTheBios, BaseAddressesAndEquipmentWord) {
         {"all", 0b1111, 0b111, {0x3F8, 0x2F8, 0x3E8, 0x2E8}, {0x378, 0x278, 0x3BC}, 0xC800},
     };
     for (const auto& c : cases) {
-        Pc pc(ports(c.serial, c.parallel));
+        PcHardware pc(ports(c.serial, c.parallel));
         const bios::BiosDataReader bda(pc.machine().memory());
         for (std::uint16_t i = 0; i < 4; ++i) {
             EXPECT_EQ(bda.get(bios::bda::serialBase[i]), c.com[i]) << c.name << " COM" << i + 1;
@@ -62,7 +62,7 @@ class Uart : public ::testing::Test {
         return call(m(), 0x14, ax, r);
     }
 
-    Pc pc{ports(0b0001, 0b001)};
+    PcHardware pc{ports(0b0001, 0b001)};
     SerialPort& com1 = *pc.serialPort(0);
     const std::uint16_t base = 0x3F8;
 };
@@ -141,7 +141,7 @@ TEST_F(Uart, BiosServicesSendAndReceive) {
 }
 
 TEST(PrinterServices, PrintStatusAndAbsentPrinters) {
-    Pc pc(ports(0, 0b001));
+    PcHardware pc(ports(0, 0b001));
     std::string printed;
     pc.parallelPort(0)->setOutput([&](std::uint8_t b) { printed.push_back(static_cast<char>(b)); });
     Registers r = programRegisters();
@@ -157,7 +157,7 @@ TEST(PrinterServices, PrintStatusAndAbsentPrinters) {
 }
 
 TEST(DiskServices, NoDriveIsABiosDisk) {
-    Pc pc;
+    PcHardware pc;
     struct Case {
         const char* name;
         std::uint16_t ax;

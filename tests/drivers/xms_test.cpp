@@ -56,14 +56,14 @@ class Xms : public ::testing::Test {
     }
     static std::uint32_t real(FarPtr p) { return p.dword(); }
 
-    Pc pc{config()};
+    PcHardware pc{config()};
     FarPtr entry;
 };
 
 TEST(XmsPresence, NoExtendedMemoryNoDriver) {
     MachineConfig c;
     c.extendedKb = 0;
-    Pc pc(c);
+    PcHardware pc(c);
     EXPECT_EQ(pc.extendedMemory(), nullptr);
     EXPECT_TRUE(pc.machine().vector(0x2F).isNull()) << "nothing hooked the multiplex interrupt";
 }

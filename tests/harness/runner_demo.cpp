@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc.h"
+#include "platform/host/terminal_run.h"
 
 int main(int argc, char** argv) {
     using namespace platform;
-    host::ComputerConfig config;
+    host::DosComputerConfig config;
     config.dos.drives.front().root = std::filesystem::temp_directory_path();
-    host::Computer computer(config);
+    host::DosComputer computer(config);
     computer.programs().add("DEMO.EXE", {[](dos::Process& p) {
                                 const auto arguments = p.arguments();
                                 if (!arguments.empty() && arguments[0] == "fault") {

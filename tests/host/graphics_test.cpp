@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 #include "platform/host/font.h"
 #include "platform/host/graphics_image.h"
 #include "platform/host/graphics_renderer.h"
@@ -72,7 +72,7 @@ TEST(Font, GlyphsAreDistinctAndLinesJoin) {
 }
 
 // Sets a video mode through the BIOS, as a program does.
-void setMode(Pc& pc, std::uint8_t mode) {
+void setMode(PcHardware& pc, std::uint8_t mode) {
     Registers r;
     r.ss = 0x2000;
     r.sp = 0x1000;
@@ -138,7 +138,7 @@ TEST(ScreenPng, UnderlineAndCursor) {
 TEST(ScreenPng, GraphicsScreensOfEachKindDecodeToTheirColours) {
     for (const std::uint8_t mode : {0x04, 0x12, 0x13}) {
         SCOPED_TRACE(int{mode});
-        Pc pc;
+        PcHardware pc;
         setMode(pc, mode);
         // Some pixels in every mode's own way: bytes at the start of its video memory.
         for (std::uint16_t i = 0; i < 200; ++i) {
@@ -169,7 +169,7 @@ TEST(ScreenPng, GraphicsScreensOfEachKindDecodeToTheirColours) {
 TEST(ScreenImage, ReadingAgainFollowsEveryWrite) {
     for (const std::uint8_t mode : {0x04, 0x0D, 0x12, 0x13}) {
         SCOPED_TRACE(int{mode});
-        Pc pc;
+        PcHardware pc;
         setMode(pc, mode);
         const std::uint16_t segment = mode == 0x04 ? 0xB800 : 0xA000;
         const auto put = [&](std::uint16_t offset, std::uint8_t value, std::uint8_t planes) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/bios/data_area.h"
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 #include "platform/host/terminal_session.h"
 
 namespace {

@@ -81,7 +81,7 @@ class TerminalSessionTest : public testing::Test {
 
     int terminalType_ = useTerminalType("xterm-256color"); // before the session reads it
     PseudoTerminal pty_;
-    std::unique_ptr<Pc> pc_ = boot();
+    std::unique_ptr<PcHardware> pc_ = boot();
     Registers regs_;
     Machine::Context context_{pc_->machine(), regs_};
     TerminalSession session_{*pc_, pty_.terminal(), pty_.terminal()};

@@ -53,7 +53,7 @@ class PictureRun {
   public:
     explicit PictureRun(VideoAdapter adapter = VideoAdapter::Vga)
         : pc_(options(adapter)), beeps_(std::make_shared<std::vector<long>>()) {
-        pc_.computer().pc().timer().onSpeakerChange(
+        pc_.computer().hardware().timer().onSpeakerChange(
             [beeps = beeps_](const platform::bios::SpeakerState& s) {
                 if (s.on) {
                     beeps->push_back(std::lround(s.frequencyHz));

@@ -49,7 +49,7 @@ TEST(Options, NoneLeavesTheDefaults) {
              EXPECT_TRUE(s.ShellSwapPreferEms);
              EXPECT_TRUE(s.ShellSwapHidden);
              EXPECT_FALSE(s.SingleSwapFile);
-             EXPECT_TRUE(s.SwapFilesHidden);
+             EXPECT_TRUE(s.swapFilesHidden);
          }});
 }
 
@@ -60,7 +60,7 @@ TEST(Options, EachOptionChangesItsSettings) {
          Action::GoResident,
          "",
          [](const Settings& s) {
-             EXPECT_FALSE(s.SwapFilesHidden);
+             EXPECT_FALSE(s.swapFilesHidden);
              EXPECT_FALSE(s.ShellSwapHidden);
          }},
         {{"/D"},

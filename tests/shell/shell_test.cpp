@@ -53,8 +53,8 @@ class ShellTest : public ::testing::Test {
         ops.TestCompile = [this](Shell& shell) {
             calls_.push_back("TestCompile " + shell.state.CurrentFile());
         };
-        ops.RenameRobotFile = [this](Shell&) {
-            calls_.push_back("RenameRobotFile");
+        ops.renameRobotFile = [this](Shell&) {
+            calls_.push_back("renameRobotFile");
             return renames_;
         };
         ops.ViewTextFile = [this](Shell&, std::string_view name, int rows, int width) {
@@ -181,8 +181,8 @@ TEST_F(ShellTest, FileCommandsFollowNewOpenCloseAndSaveAs) {
         {"fo", "", true, false, "SelectFileName *.CV"},
         {"fo", "C:\\hunter.cv", true, true, "EditRobotFile C:\\hunter.cv -1 1 1"},
         {"fo", "", true, true, "SelectFileName *.CV"}, // cancelled: they stay enabled
-        {"fs", nullptr, false, true, "RenameRobotFile"},
-        {"fs", nullptr, true, false, "RenameRobotFile"},
+        {"fs", nullptr, false, true, "renameRobotFile"},
+        {"fs", nullptr, true, false, "renameRobotFile"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keys + std::string(" ") + (step.answer ? step.answer : "-"));
@@ -376,7 +376,7 @@ TEST_F(ShellTest, F1ShowsTheHelpFileWhenThereIsOne) {
 
 TEST_F(ShellTest, DisabledDemoBeepsAndAvailableDemoLaunches) {
     std::vector<double> tones;
-    pc_.computer().pc().timer().onSpeakerChange([&](const platform::bios::SpeakerState& s) {
+    pc_.computer().hardware().timer().onSpeakerChange([&](const platform::bios::SpeakerState& s) {
         if (s.on) {
             tones.push_back(s.frequencyHz);
         }

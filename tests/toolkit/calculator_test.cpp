@@ -151,7 +151,7 @@ class CalculatorTest : public testing::ToolkitTest {
     // The display: item-area row 2, columns 3 to 32, the number ending one column before.
     std::string display() { return text(6, 12, 30); }
     void click(int row, int col) {
-        input_.add([=](Pc& pc) {
+        input_.add([=](PcHardware& pc) {
             pc.mouse()->moveToCell(row - 1, col - 1);
             pc.mouse()->setButtons(drivers::button::kLeft);
             pc.mouse()->setButtons(0);
@@ -189,13 +189,13 @@ TEST_F(CalculatorTest, KeypadAndDisplay) {
 TEST_F(CalculatorTest, TypedKeysAndEnter) {
     input_.text("12*3");
     input_.keys({Key::Enter});
-    input_.add([this](Pc&) { EXPECT_EQ(display(), std::string(27, ' ') + "36 "); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(display(), std::string(27, ' ') + "36 "); });
     input_.key(*bios::keyPressFor(0x10)); // Ctrl+P: M+
-    input_.add([this](Pc&) { EXPECT_EQ(text(6, 13, 1), "M"); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(text(6, 13, 1), "M"); });
     input_.keys({Key::Delete});
     input_.text("7");
     input_.keys({Key::Backspace, Key::F9});
-    input_.add([this](Pc&) { EXPECT_EQ(display(), " M" + std::string(26, ' ') + "0 "); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(display(), " M" + std::string(26, ' ') + "0 "); });
     input_.text("9");
     input_.keys({Key::F9, Key::Escape});
     EXPECT_EQ(calculator_.run(), command::kEscape);

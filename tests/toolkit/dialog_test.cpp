@@ -46,7 +46,7 @@ class DialogTest : public testing::ToolkitTest {
         return command;
     }
     void click(int row, int col) {
-        input_.add([=](Pc& pc) {
+        input_.add([=](PcHardware& pc) {
             pc.mouse()->moveToCell(row - 1, col - 1);
             pc.mouse()->setButtons(drivers::button::kLeft);
             pc.mouse()->setButtons(0);
@@ -157,7 +157,7 @@ TEST_F(DialogTest, BoundKeysEndTheRunAndOtherKeysDoNot) {
 TEST_F(DialogTest, RunLeavesTheCursorAsItFoundIt) {
     toolkit_.screen().moveCursor(3, 7);
     toolkit_.screen().setCursorShape(0x0007);
-    input_.add([this](Pc&) {
+    input_.add([this](PcHardware&) {
         const Screen::Cursor c = toolkit_.screen().cursor();
         EXPECT_EQ(c.row, 11) << "on the focused cluster's choice";
         EXPECT_EQ(c.col, 22);

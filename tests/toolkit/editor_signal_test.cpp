@@ -39,10 +39,10 @@ std::string bigRobot() {
 void editAndSaveWhileASignalComes(const fs::path& drive) {
     setenv("TERM", "xterm-256color", 1);
     host::PseudoTerminal pty;
-    host::ComputerConfig config;
+    host::DosComputerConfig config;
     config.dos.drives[0].root = drive;
-    host::Computer computer(config);
-    host::TerminalSession session(computer.pc(), pty.terminal(), pty.terminal());
+    host::DosComputer computer(config);
+    host::TerminalSession session(computer.hardware(), pty.terminal(), pty.terminal());
     computer.programs().add(
         "EDIT.EXE", dos::Program{[](dos::Process& process) {
             Machine& machine = process.machine();

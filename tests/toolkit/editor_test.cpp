@@ -464,6 +464,58 @@ TEST_F(EditorTest, FindAndReplace) {
     pc_.press(Key::Escape);
 }
 
+TEST_F(EditorTest, FindNextRepeatsAReplaceOneMatchAtATime) {
+    pc_.writeFile("F.CV", "a1 a2 a3 a4\r\n");
+    start("F.CV");
+    prompts_ = {"a", "b", ""};
+    answers_ = {answer::kYes};
+    ctrlQ('a');
+    EXPECT_EQ(all(), "b1 a2 a3 a4\r\n") << "without G only the next match";
+    EXPECT_EQ(column(), 2);
+
+    asked_.clear();
+    answers_ = {answer::kYes};
+    ctrl('L');
+    EXPECT_EQ(all(), "b1 b2 a3 a4\r\n");
+    EXPECT_EQ(asked_, std::vector<std::string>{"Replace"});
+    answers_ = {answer::kQuit}; // Escape: this match is passed by
+    ctrl('L');
+    EXPECT_EQ(all(), "b1 b2 a3 a4\r\n");
+    EXPECT_EQ(column(), 8);
+    answers_ = {answer::kYes};
+    ctrl('L');
+    EXPECT_EQ(all(), "b1 b2 a3 b4\r\n");
+    EXPECT_TRUE(errors_.empty());
+    ctrl('L');
+    EXPECT_EQ(errors_, std::vector<std::string>{"Search string not found"});
+    pc_.press(Key::Escape);
+}
+
+TEST_F(EditorTest, ReplaceInsideTheBlockBackwardsAndQuitting) {
+    pc_.writeFile("F.CV", "ab ab ab ab\r\n");
+    start("F.CV");
+    for (int i = 0; i < 3; ++i) {
+        pc_.press(Key::Right);
+    }
+    ctrlK('b');
+    for (int i = 0; i < 5; ++i) {
+        pc_.press(Key::Right);
+    }
+    ctrlK('k'); // the block holds the second and third "ab"
+    prompts_ = {"ab", "X", "LBN"};
+    ctrlQ('a');
+    EXPECT_EQ(all(), "ab X X ab\r\n");
+    EXPECT_EQ(column(), 4) << "at the last replacement made, the first in the text";
+
+    // Quitting stops at the match it was asked about.
+    prompts_ = {"ab", "Y", "G"};
+    answers_ = {answer::kNo, answer::kQuit};
+    ctrlQ('a');
+    EXPECT_EQ(all(), "ab X X ab\r\n");
+    EXPECT_EQ(column(), 8);
+    pc_.press(Key::Escape);
+}
+
 TEST_F(EditorTest, GoToALineAndMoveToAnErrorPlace) {
     std::string text;
     for (int i = 1; i <= 100; ++i) {

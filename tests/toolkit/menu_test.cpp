@@ -113,13 +113,13 @@ TEST_F(MenuTest, FramesAboveTheChosenOneStayOpenAndReappear) {
 TEST_F(MenuTest, EscapeClosesOnlyTheInnermostFrame) {
     input_.text("fd");
     input_.keys({Key::Escape});
-    input_.add([this](Pc&) {
+    input_.add([this](PcHardware&) {
         EXPECT_TRUE(frameShown(1));
         EXPECT_FALSE(frameShown(2));
         EXPECT_EQ(help_, "deep help") << "highlight back on the item that opened it";
     });
     input_.keys({Key::Escape});
-    input_.add([this](Pc&) { EXPECT_FALSE(frameShown(1)); });
+    input_.add([this](PcHardware&) { EXPECT_FALSE(frameShown(1)); });
     input_.keys({Key::Right, Key::Right, Key::Escape});
     EXPECT_EQ(run(), command::kEscape);
     EXPECT_EQ(menu_.choice(), 20);
@@ -127,9 +127,9 @@ TEST_F(MenuTest, EscapeClosesOnlyTheInnermostFrame) {
 
 TEST_F(MenuTest, SharedHotKeyMovesTheHighlightAndEnterChooses) {
     input_.text("fn");
-    input_.add([this](Pc&) { EXPECT_EQ(help_, "next help"); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(help_, "next help"); });
     input_.text("n");
-    input_.add([this](Pc&) { EXPECT_EQ(help_, "new help") << "wraps round"; });
+    input_.add([this](PcHardware&) { EXPECT_EQ(help_, "new help") << "wraps round"; });
     input_.text("n");
     input_.keys({Key::Enter});
     EXPECT_EQ(run(), command::kAccept);
@@ -141,20 +141,20 @@ TEST_F(MenuTest, DisabledItemsAreDrawnButCannotBeChosen) {
     menu_.setEnabled(21, false);
     EXPECT_FALSE(menu_.isEnabled(4));
     input_.text("f");
-    input_.add([this](Pc&) {
+    input_.add([this](PcHardware&) {
         EXPECT_EQ(text(7, 4, 4), "Gone");
         EXPECT_EQ(attr(7, 4), 0x18) << "no hot key on a disabled item";
         EXPECT_EQ(attr(2, 24), 0x18);
     });
     input_.text("g"); // its hot key
-    input_.add([this](Pc&) { EXPECT_EQ(errors_, std::vector<int>{status::kDisabled}); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(errors_, std::vector<int>{status::kDisabled}); });
     // Up from New skips Gone and lands on Deep.
     input_.keys({Key::Up, Key::Escape, Key::Right, Key::Right, Key::Right});
-    input_.add([this](Pc&) { EXPECT_EQ(help_, "quit help") << "Exit was skipped"; });
+    input_.add([this](PcHardware&) { EXPECT_EQ(help_, "quit help") << "Exit was skipped"; });
     input_.keys({Key::Left, Key::Left, Key::Left, Key::Enter});
-    input_.add([this](Pc&) { EXPECT_EQ(help_, "new help") << "File opened again"; });
+    input_.add([this](PcHardware&) { EXPECT_EQ(help_, "new help") << "File opened again"; });
     input_.keys({Key::Up, Key::Enter});
-    input_.add([this](Pc&) { EXPECT_EQ(help_, "one help") << "Up went to Deep"; });
+    input_.add([this](PcHardware&) { EXPECT_EQ(help_, "one help") << "Up went to Deep"; });
     input_.keys({Key::Enter});
     EXPECT_EQ(run(), command::kAccept);
     EXPECT_EQ(menu_.choice(), 31);
@@ -163,14 +163,14 @@ TEST_F(MenuTest, DisabledItemsAreDrawnButCannotBeChosen) {
 TEST_F(MenuTest, ChosenItemKeepsTheCheckMark) {
     const auto marked = [this](int row) { return character(row, 16) == 0xFB; };
     input_.text("fd");
-    input_.add([&](Pc&) {
+    input_.add([&](PcHardware&) {
         EXPECT_TRUE(marked(6));
         EXPECT_FALSE(marked(7));
         EXPECT_EQ(character(7, 16), ' ') << "a blank of the marker's width";
         EXPECT_EQ(text(7, 17, 4), " Two");
     });
     input_.keys({Key::Down, Key::Escape, Key::Enter}); // look at Two, leave, come back
-    input_.add([&](Pc&) {
+    input_.add([&](PcHardware&) {
         EXPECT_TRUE(marked(6)) << "moving the highlight chose nothing";
         EXPECT_EQ(help_, "one help") << "the highlight starts on the current item";
     });
@@ -179,13 +179,13 @@ TEST_F(MenuTest, ChosenItemKeepsTheCheckMark) {
     EXPECT_EQ(menu_.currentOf(31), 32);
 
     input_.keys({Key::Enter}); // File is still open on Deep
-    input_.add([&](Pc&) {
+    input_.add([&](PcHardware&) {
         EXPECT_FALSE(marked(6));
         EXPECT_TRUE(marked(7));
         EXPECT_EQ(help_, "two help");
     });
-    input_.add([&](Pc&) { menu_.setCurrent(31); });
-    input_.add([&](Pc&) { EXPECT_TRUE(marked(6)) << "made current by id"; });
+    input_.add([&](PcHardware&) { menu_.setCurrent(31); });
+    input_.add([&](PcHardware&) { EXPECT_TRUE(marked(6)) << "made current by id"; });
     input_.keys({Key::Escape, Key::Escape, Key::Escape});
     EXPECT_EQ(run(), command::kEscape);
 }
@@ -198,9 +198,9 @@ TEST_F(MenuTest, ItemTextHookRunsOnEveryDraw) {
         }
     });
     input_.text("o");
-    input_.add([&](Pc&) { EXPECT_EQ(text(4, 11, 6), "Only 1"); });
+    input_.add([&](PcHardware&) { EXPECT_EQ(text(4, 11, 6), "Only 1"); });
     input_.keys({Key::Escape, Key::Enter});
-    input_.add([&](Pc&) { EXPECT_EQ(text(4, 11, 6), "Only 2"); });
+    input_.add([&](PcHardware&) { EXPECT_EQ(text(4, 11, 6), "Only 2"); });
     input_.keys({Key::Escape, Key::Escape});
     EXPECT_EQ(run(), command::kEscape);
 }
@@ -217,23 +217,24 @@ TEST_F(MenuTest, BoundKeysReturnTheirCommandAndLeaveFramesOpen) {
 TEST_F(MenuTest, LeftAndRightInASubmenuMoveAlongTheBar) {
     input_.text("f");
     input_.keys({Key::Right});
-    input_.add([this](Pc&) {
+    input_.add([this](PcHardware&) {
         EXPECT_FALSE(frameShown(1));
         EXPECT_TRUE(frameShown(3)) << "Options opened";
     });
     input_.keys({Key::Right});
-    input_.add([this](Pc&) {
+    input_.add([this](PcHardware&) {
         EXPECT_EQ(menu_.openFrames(), std::vector<int>{0});
         EXPECT_EQ(help_, "go help");
     });
     input_.keys({Key::Left, Key::Left});
-    input_.add([this](Pc&) { EXPECT_FALSE(frameShown(1)) << "on the bar the arrows only move"; });
+    input_.add(
+        [this](PcHardware&) { EXPECT_FALSE(frameShown(1)) << "on the bar the arrows only move"; });
     input_.keys({Key::Down});
-    input_.add([this](Pc&) { EXPECT_TRUE(frameShown(1)); });
+    input_.add([this](PcHardware&) { EXPECT_TRUE(frameShown(1)); });
     input_.keys({Key::Down, Key::Down, Key::Right}); // Deep opens with Right
-    input_.add([this](Pc&) { EXPECT_TRUE(frameShown(2)); });
+    input_.add([this](PcHardware&) { EXPECT_TRUE(frameShown(2)); });
     input_.keys({Key::Left}); // and closes with Left
-    input_.add([this](Pc&) {
+    input_.add([this](PcHardware&) {
         EXPECT_FALSE(frameShown(2));
         EXPECT_TRUE(frameShown(1));
     });
@@ -311,7 +312,7 @@ class MenuMouseTest : public MenuTest {
     }
     // A click on a screen cell (1-based).
     void click(int row, int col, std::uint8_t button = drivers::button::kLeft) {
-        input_.add([=](Pc& pc) {
+        input_.add([=](PcHardware& pc) {
             pc.mouse()->moveToCell(row - 1, col - 1);
             pc.mouse()->setButtons(button);
             pc.mouse()->setButtons(0);
@@ -321,7 +322,7 @@ class MenuMouseTest : public MenuTest {
 
 TEST_F(MenuMouseTest, ClicksOpenFramesAndChooseItems) {
     click(2, 11); // Options
-    input_.add([this](Pc&) { EXPECT_TRUE(frameShown(3)); });
+    input_.add([this](PcHardware&) { EXPECT_TRUE(frameShown(3)); });
     click(4, 12); // Only
     EXPECT_EQ(run(), command::kAccept);
     EXPECT_EQ(menu_.choice(), 11);
@@ -338,7 +339,7 @@ TEST_F(MenuMouseTest, ClickOnAnOpenFrameBelowClosesTheOnesAbove) {
 TEST_F(MenuMouseTest, DisabledItemsRefuseClicks) {
     menu_.setEnabled(20, false);
     click(2, 19); // Go
-    input_.add([this](Pc&) { EXPECT_EQ(errors_, std::vector<int>{status::kDisabled}); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(errors_, std::vector<int>{status::kDisabled}); });
     input_.keys({Key::Escape});
     EXPECT_EQ(run(), command::kEscape);
 }
@@ -346,29 +347,30 @@ TEST_F(MenuMouseTest, DisabledItemsRefuseClicks) {
 TEST_F(MenuMouseTest, ClickBesideTheMenuClosesItsFramesAndRightButtonIsEscape) {
     input_.text("fd");
     click(20, 60);
-    input_.add([this](Pc&) { EXPECT_EQ(menu_.openFrames(), std::vector<int>{0}); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(menu_.openFrames(), std::vector<int>{0}); });
     input_.keys({Key::Enter});
-    input_.add([this](Pc&) { EXPECT_TRUE(frameShown(1)); });
+    input_.add([this](PcHardware&) { EXPECT_TRUE(frameShown(1)); });
     click(20, 60, drivers::button::kRight);
-    input_.add([this](Pc&) { EXPECT_FALSE(frameShown(1)); });
+    input_.add([this](PcHardware&) { EXPECT_FALSE(frameShown(1)); });
     click(20, 60, drivers::button::kRight);
     EXPECT_EQ(run(), command::kEscape);
 }
 
 TEST_F(MenuMouseTest, MouseCursorNeverLeavesStaleCellsBehind) {
     toolkit_.screen().fill(toolkit_.screen().whole(), 0xB0, 0x07);
-    input_.add([](Pc& pc) { pc.mouse()->moveToCell(4, 4); }); // row 5, column 5: inside File
+    input_.add(
+        [](PcHardware& pc) { pc.mouse()->moveToCell(4, 4); }); // row 5, column 5: inside File
     input_.text("f");
-    input_.add([](Pc& pc) { pc.mouse()->moveToCell(20, 70); });
-    input_.add([this](Pc&) {
+    input_.add([](PcHardware& pc) { pc.mouse()->moveToCell(20, 70); });
+    input_.add([this](PcHardware&) {
         EXPECT_EQ(text(5, 4, 4), "Next");
         EXPECT_EQ(attr(5, 5), 0x17);
     });
     input_.keys({Key::Escape});
-    input_.add([](Pc& pc) { pc.mouse()->moveToCell(4, 4); });
-    input_.add([this](Pc&) { EXPECT_EQ(character(4, 6), 0xB0) << "the desktop is back"; });
-    input_.add([](Pc& pc) { pc.mouse()->moveToCell(20, 70); });
-    input_.add([this](Pc&) {
+    input_.add([](PcHardware& pc) { pc.mouse()->moveToCell(4, 4); });
+    input_.add([this](PcHardware&) { EXPECT_EQ(character(4, 6), 0xB0) << "the desktop is back"; });
+    input_.add([](PcHardware& pc) { pc.mouse()->moveToCell(20, 70); });
+    input_.add([this](PcHardware&) {
         EXPECT_EQ(character(5, 5), 0xB0);
         EXPECT_EQ(attr(5, 5), 0x07);
     });

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/keys.h"
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 #include "platform/toolkit/heap.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -24,23 +24,23 @@ struct NoMoreInput {};
 
 class ScriptedInput : public IdleHandler {
   public:
-    using Step = std::function<void(Pc&)>;
+    using Step = std::function<void(PcHardware&)>;
 
-    explicit ScriptedInput(Pc& pc) : pc_(pc) {}
+    explicit ScriptedInput(PcHardware& pc) : pc_(pc) {}
 
     void add(Step step) { steps_.push_back(std::move(step)); }
     void keys(std::initializer_list<bios::Key> keys) {
         for (const bios::Key k : keys) {
-            add([k](Pc& pc) { pc.keyboard().press(k); });
+            add([k](PcHardware& pc) { pc.keyboard().press(k); });
         }
     }
     void text(const std::string& text) {
         for (const char c : text) {
-            add([c](Pc& pc) { pc.keyboard().type(static_cast<std::uint8_t>(c)); });
+            add([c](PcHardware& pc) { pc.keyboard().type(static_cast<std::uint8_t>(c)); });
         }
     }
     void key(bios::KeyPress press) {
-        add([press](Pc& pc) { pc.keyboard().press(press); });
+        add([press](PcHardware& pc) { pc.keyboard().press(press); });
     }
     bool done() const { return steps_.empty(); }
 
@@ -61,7 +61,7 @@ class ScriptedInput : public IdleHandler {
     }
 
   private:
-    Pc& pc_;
+    PcHardware& pc_;
     std::deque<Step> steps_;
 };
 
@@ -97,7 +97,7 @@ class ToolkitTest : public ::testing::Test {
         return pc_->screen().cell(row - 1, col - 1).character;
     }
 
-    std::unique_ptr<Pc> pc_;
+    std::unique_ptr<PcHardware> pc_;
     ScriptedInput input_;
     Registers context_;
     Machine::Context contextGuard_;

@@ -5,9 +5,10 @@
 // back however the run ends.
 //
 //     int main(int argc, char** argv) {
-//         platform::host::Computer computer;
+//         platform::host::DosComputer computer;
 //         computer.programs().add(shell::kProgramName, shell::CvShellProgram());
-//         return platform::host::runInTerminal(computer, shell::kProgramName, {argv + 1, argv + argc});
+//         return platform::host::runInTerminal(computer, shell::kProgramName,
+//                                              {argv + 1, argv + argc});
 //     }
 
 #include <string>
@@ -24,7 +25,7 @@ constexpr int kMachineFaultExitCode = 255;
 // Runs the program in the terminal on standard input and output and returns its exit code. A
 // machine fault, or a program DOS cannot start, is reported on standard error after the
 // terminal is given back.
-int runInTerminal(Computer& computer, std::string_view program,
+int runInTerminal(DosComputer& computer, std::string_view program,
                   const std::vector<std::string>& arguments);
 
 } // namespace platform::host

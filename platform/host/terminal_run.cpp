@@ -1,4 +1,4 @@
-#include "platform/host/pc.h"
+#include "platform/host/terminal_run.h"
 
 #include <cstdio>
 
@@ -7,11 +7,11 @@
 
 namespace platform::host {
 
-int runInTerminal(Computer& computer, std::string_view program,
+int runInTerminal(DosComputer& computer, std::string_view program,
                   const std::vector<std::string>& arguments) {
     RunResult result;
     {
-        TerminalSession session(computer.pc());
+        TerminalSession session(computer.hardware());
         computer.dos().setConsoleOutput(&session.consoleOutput());
         // A host program (the battle program) gets the terminal while it runs.
         computer.dos().setHostProgramRunner(

@@ -1,4 +1,4 @@
-#include "platform/drivers/pc.h"
+#include "platform/drivers/pc_hardware.h"
 
 namespace platform {
 
@@ -31,7 +31,7 @@ std::array<std::unique_ptr<drivers::ParallelPort>, 3> parallelPorts(Machine& mac
 
 } // namespace
 
-Pc::Pc(MachineConfig config)
+PcHardware::PcHardware(MachineConfig config)
     : machine_(config), serial_(serialPorts(machine_, config.serialPorts)),
       parallel_(parallelPorts(machine_, config.parallelPorts)), bios_(machine_) {
     if (config.mouse) {
@@ -48,8 +48,8 @@ Pc::Pc(MachineConfig config)
     }
 }
 
-std::unique_ptr<Pc> boot(MachineConfig config) {
-    return std::make_unique<Pc>(config);
+std::unique_ptr<PcHardware> boot(MachineConfig config) {
+    return std::make_unique<PcHardware>(config);
 }
 
 } // namespace platform

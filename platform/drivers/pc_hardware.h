@@ -22,11 +22,11 @@
 
 namespace platform {
 
-class Pc {
+class PcHardware {
   public:
-    explicit Pc(MachineConfig config = {});
-    Pc(const Pc&) = delete;
-    Pc& operator=(const Pc&) = delete;
+    explicit PcHardware(MachineConfig config = {});
+    PcHardware(const PcHardware&) = delete;
+    PcHardware& operator=(const PcHardware&) = delete;
 
     Machine& machine() { return machine_; }
     const Machine& machine() const { return machine_; }
@@ -61,6 +61,6 @@ class Pc {
 };
 
 // Builds and boots a PC with the given hardware.
-std::unique_ptr<Pc> boot(MachineConfig config = {});
+std::unique_ptr<PcHardware> boot(MachineConfig config = {});
 
 } // namespace platform
