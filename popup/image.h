@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/machine/view.h"
 #include "popup/kernel/kernel_data.h"
-#include "popup/view.h"
 
 namespace popup {
 

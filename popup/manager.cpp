@@ -18,8 +18,8 @@ using kernel::SlotView;
 constexpr int kMaxHotKeyScan = 88;
 constexpr std::uint16_t kDos10 = 10;
 
-FarPtr interApplicationArea() {
-    return platform::bios::bda::interApplication[0].address();
+FarPtr interApplicationArea(Memory& memory) {
+    return platform::bios::BiosData(memory).at(platform::bios::bda::interApplication[0]);
 }
 
 View record(const Manager& m, FarPtr at) {
@@ -246,7 +246,7 @@ std::uint16_t MaxParagraphs(Manager& m) {
 
 FarPtr FindNewestResident(Manager& m) {
     Memory& memory = m.cpu.memory();
-    const FarPtr area = interApplicationArea();
+    const FarPtr area = interApplicationArea(memory);
     const std::uint32_t kept = memory.read32(area);
     memory.write32(area, 0);
     FarPtr found;

@@ -10,6 +10,7 @@ namespace {
 
 using platform::flag::kInterrupt;
 namespace bda = platform::bios::bda;
+namespace kbd3 = platform::bios::kbd3;
 
 constexpr std::uint8_t kMaxHotKeyScan = 0x58;
 
@@ -193,7 +194,7 @@ void KernelInit(Machine& machine, Registers& r) {
         kd::TsrBlockParagraphs,
         static_cast<std::uint16_t>(platform::dos::Psp(machine.memory(), psp).topOfMemory() - psp));
     d.set(kd::enhancedKeyboard,
-          (platform::bios::BiosDataReader(machine.memory()).get(bda::keyboardFlags3) & 0x10) != 0
+          platform::bios::BiosData(machine.memory()).anySet(bda::keyboardFlags3, kbd3::kEnhanced)
               ? 1
               : 0);
     constexpr std::uint8_t kChainedNumbers[] = {0x05, 0x08, 0x09, 0x10, 0x13, 0x14,
@@ -291,8 +292,8 @@ void KeyboardHandler(Machine& machine, Registers& r) {
     View& d = k.data();
     r.setInterruptsEnabled(true);
     auto& ports = machine.ports();
-    const std::uint8_t shift =
-        platform::bios::BiosDataReader(machine.memory()).get(bda::shiftFlags) & 0x0F;
+    const std::uint8_t shift = platform::bios::BiosData(machine.memory()).get(bda::shiftFlags) &
+                               platform::bios::shift::kModifierKeys;
     const std::uint8_t scan = ports.in8(0x60);
     if (scan <= kMaxHotKeyScan && d.get(kd::HotKeyPopup[scan]) != 0 &&
         shift == d.get(kd::HotKeyShift[scan])) {
@@ -332,7 +333,8 @@ void KeyboardServicesHandler(Machine& machine, Registers& r) {
             r.di = record.offset;
         } else {
             r.ax = 0x1F1F;
-            machine.memory().writeFar(bda::interApplication[0].address(), record);
+            platform::bios::BiosData bios(machine.memory());
+            machine.memory().writeFar(bios.at(bda::interApplication[0]), record);
         }
         return;
     }

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "platform/machine/view.h"
 #include "popup/cpu.h"
 #include "popup/kernel/kernel_data.h"
-#include "popup/view.h"
 
 namespace popup::kernel {
 
@@ -30,16 +30,10 @@ class Kernel {
     View work() const { return View(machine_.memory(), FarPtr{segment_, 0}); }
 
     std::uint16_t swapFlags() const { return data_.get(kd::SwapFlags); }
-    bool swapFlag(std::uint16_t bit) const { return (swapFlags() & bit) != 0; }
-    void setSwapFlag(std::uint16_t bit, bool on) {
-        data_.set(kd::SwapFlags,
-                  static_cast<std::uint16_t>(on ? swapFlags() | bit : swapFlags() & ~bit));
-    }
+    bool swapFlag(std::uint16_t bit) const { return data_.anySet(kd::SwapFlags, bit); }
+    void setSwapFlag(std::uint16_t bit, bool on) { data_.setBits(kd::SwapFlags, bit, on); }
     std::uint16_t busyFlags() const { return data_.get(kd::BusyFlags); }
-    void setBusy(std::uint16_t bit, bool on) {
-        const std::uint16_t b = busyFlags();
-        data_.set(kd::BusyFlags, static_cast<std::uint16_t>(on ? b | bit : b & ~bit));
-    }
+    void setBusy(std::uint16_t bit, bool on) { data_.setBits(kd::BusyFlags, bit, on); }
     // The region start of the current mode: 6402, or 8856 in single-file mode.
     std::uint16_t regionStart() const {
         return swapFlag(swap_flag::kSingleFile) ? ks::kSingleFileRegionStart : ks::kRegionStart;

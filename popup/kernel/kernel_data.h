@@ -10,7 +10,18 @@
 
 #include <cstdint>
 
-#include "popup/view.h"
+#include "platform/machine/view.h"
+
+namespace popup {
+using platform::Bytes;
+using platform::FarPtr;
+using platform::Field;
+using platform::FieldArray;
+using platform::Memory;
+using platform::readCounted;
+using platform::View;
+using platform::writeCounted;
+} // namespace popup
 
 namespace popup::kernel {
 
