@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/dos/path.h"
 #include "popup/kernel/swap_exchange.h"
 #include "popup/memory_access.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/exec_swap.h"
 #include "popup/kernel/kernel.h"
 #include "popup/memory_access.h"

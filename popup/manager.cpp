@@ -1,7 +1,7 @@
 #include "popup/manager.h"
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/kernel/swap_setup.h"
 #include "popup/runtime.h"
 

@@ -1,6 +1,6 @@
 #include "popup/memory_access.h"
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/kernel/kernel_data.h"
 
 namespace popup {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/toolkit/keys.h"
 #include "platform/toolkit/screen.h"
 #include "popup/image.h"

@@ -16,9 +16,9 @@
 
 #include "platform/dos/arena.h"
 #include "platform/dos/devices.h"
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/dos/path.h"
 #include "platform/dos/programs.h"
 #include "platform/machine/machine.h"

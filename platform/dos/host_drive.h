@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
 #include "platform/dos/path.h"
 
 namespace platform::dos {

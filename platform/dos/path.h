@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
 
 namespace platform::dos {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
 #include "platform/toolkit/types.h"
 
 namespace platform::toolkit {

@@ -1,7 +1,7 @@
 #include "popup/kernel/dispatch.h"
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/kernel/swap_exchange.h"
 
 namespace popup::kernel {

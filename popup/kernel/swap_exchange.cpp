@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/memory_access.h"
 
 namespace popup::kernel {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 namespace platform::dos {
 namespace {

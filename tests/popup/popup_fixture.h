@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/host/harness.h"
 #include "popup/hopout.h"
 #include "popup/image.h"

@@ -1,4 +1,4 @@
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 #include <algorithm>
 
