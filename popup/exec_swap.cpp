@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/dos_interface/layout.h"
-#include "platform/dos/path.h"
-#include "popup/kernel/swap_exchange.h"
+#include "platform/dos_interface/names.h"
 #include "popup/memory_access.h"
+#include "popup/kernel/swap_exchange.h"
 #include "popup/runtime.h"
 
 namespace popup {

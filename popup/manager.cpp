@@ -224,7 +224,7 @@ void SetSwapMessageRow(Manager& m, std::uint8_t n) {
 }
 
 void SetSwapFilesHidden(Manager& m, bool hidden) {
-    m.kernel.data().set(kd::SwapFileAttr, hidden ? 6 : 0);
+    m.kernel.data().set(kd::SwapFileAttr, hidden ? kernel::kHiddenSwapFileAttr : 0);
 }
 
 std::uint8_t DosBusy(Manager& m) {

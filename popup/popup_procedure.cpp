@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/dos_interface/attributes.h"
 #include "platform/dos_interface/layout.h"
 #include "platform/toolkit/keys.h"
 #include "platform/toolkit/screen.h"
@@ -31,8 +32,6 @@ inline constexpr std::uint16_t kFrameBytes = 0x180;
 } // namespace local
 
 constexpr std::uint16_t kFontRows = 0x100;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kVolumeLabel = 0x08;
 
 void beep(const Cpu& cpu, View& data) {
     Write(cpu, data, "\x07");
@@ -42,7 +41,8 @@ bool launchBatchExists(const Cpu& cpu, View& data) {
     const FarPtr name = data.at(pd::scratch);
     platform::dos::writeAsciiz(cpu.memory(), name, kLaunchBatch);
     const DosResult a = cpu.attributes(name);
-    return a.ok && (a.ax & (kDirectory | kVolumeLabel)) == 0;
+    namespace attribute = platform::dos::attribute;
+    return a.ok && (a.ax & (attribute::kDirectory | attribute::kVolumeLabel)) == 0;
 }
 
 std::uint16_t normalCursorShape(std::uint16_t modeWord) {

@@ -16,11 +16,11 @@
 
 #include "platform/dos/arena.h"
 #include "platform/dos/devices.h"
-#include "platform/dos_interface/errors.h"
 #include "platform/dos/host_drive.h"
-#include "platform/dos_interface/layout.h"
 #include "platform/dos/path.h"
 #include "platform/dos/programs.h"
+#include "platform/dos_interface/errors.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_interface/attributes.h"
 #include "platform/dos_interface/errors.h"
-#include "platform/dos/host_drive.h"
 #include "platform/machine/machine.h"
 #include "platform/toolkit/heap.h"
 

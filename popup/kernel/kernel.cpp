@@ -35,7 +35,7 @@ void writeDefaults(View& d) {
     d.set(kd::SwapMessagesOn, 1);
     d.set(kd::SwapMessageAttr, 0x70);
     d.set(kd::SwapMessageRow, 24);
-    d.set(kd::SwapFileAttr, 6);
+    d.set(kd::SwapFileAttr, kHiddenSwapFileAttr);
     d.set(kd::RequestTimeout, 36);
     d.setAsciiz(kd::swappingInMessage, kSwappingIn);
     d.setAsciiz(kd::swappingOutMessage, kSwappingOut);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/dos_interface/attributes.h"
 #include "platform/machine/view.h"
 
 namespace popup {
@@ -111,6 +112,10 @@ inline constexpr Field<FarPtr> selectedPopupProcedure{2226};
 inline constexpr Field<u16> selectedPopupIndex{2230};
 inline constexpr u16 kSize = 2232;
 } // namespace kd
+
+// The attributes of swap files that are to stay out of directory listings.
+inline constexpr u16 kHiddenSwapFileAttr =
+    platform::dos::attribute::kHidden | platform::dos::attribute::kSystem;
 
 inline constexpr const char* kSwappingIn = "Swapping in...";
 inline constexpr const char* kSwappingOut = "Swapping out...";
