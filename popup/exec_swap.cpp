@@ -212,42 +212,44 @@ int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
         }
         return isCdRom(cpu, index) ? kCdRomDrive : kUnknownDrive;
     }
-    const FarPtr dpb{r.ds, r.bx};
+    namespace field = platform::dos::dpb_field;
+    const platform::dos::DriveParameterBlock dpb(m, FarPtr{r.ds, r.bx});
     const bool dos4 = cpu.intr(0x21, 0x3000).al() >= 4;
-    const std::uint8_t media = m.read8(dpb + (dos4 ? 0x17 : 0x16));
-    const std::uint16_t sectorsPerFat = dos4 ? m.read16(dpb + 0x0F) : m.read8(dpb + 0x0F);
-    const std::uint16_t highestCluster = m.read16(dpb + 0x0D);
-    const std::uint8_t drive = m.read8(dpb);
+    const std::uint8_t media = dpb.get(dos4 ? field::media : field::mediaBeforeDos4);
+    const std::uint16_t sectorsPerFat =
+        dos4 ? dpb.get(field::sectorsPerFat) : dpb.get(field::sectorsPerFatBeforeDos4);
+    const std::uint16_t highestCluster = dpb.get(field::highestCluster);
+    const std::uint8_t drive = dpb.get(field::drive);
     if (drive != index) {
         real = static_cast<char>('A' + drive);
         return kAnotherDrive;
     }
-    if (m.read8(dpb + 0x08) == 1) {
-        return 7;
+    if (dpb.get(field::fatCount) == 1) {
+        return kSingleFatDrive;
     }
     if (media == 0xF8) {
-        return 6;
+        return kFixedDisk;
     }
     if (media >= 0xFC && sectorsPerFat != 2) {
-        return 5;
+        return kEarlyFormatDrive;
     }
     if (media >= 0xF9) {
         switch (highestCluster) {
         case 0x0163:
-            return 0;
+            return kFloppy360K;
         case 0x02CA:
         case 0x058F:
-            return 1;
+            return kFloppy720K;
         case 0x0944:
-            return 2;
+            return kFloppy1200K;
         default:
-            return 4;
+            return kOtherFloppy;
         }
     }
     if (media == 0xF0 && highestCluster == 0x0B20) {
-        return 3;
+        return kFloppy1440K;
     }
-    return isCdRom(cpu, index) ? kCdRomDrive : 9;
+    return isCdRom(cpu, index) ? kCdRomDrive : kOtherDrive;
 }
 
 bool IsFloppyDrive(const Cpu& cpu, char letter) {
