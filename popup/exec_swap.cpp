@@ -4,7 +4,7 @@
 
 #include "platform/dos_interface/layout.h"
 #include "platform/dos_interface/names.h"
-#include "popup/memory_access.h"
+#include "popup/kernel/memory_access.h"
 #include "popup/kernel/swap_exchange.h"
 #include "popup/runtime.h"
 

@@ -8,7 +8,7 @@
 #include "platform/dos_interface/layout.h"
 #include "popup/exec_swap.h"
 #include "popup/kernel/kernel.h"
-#include "popup/memory_access.h"
+#include "popup/kernel/memory_access.h"
 #include "popup/options.h"
 #include "popup/popup_procedure.h"
 #include "popup/runtime.h"

@@ -5,7 +5,7 @@
 
 #include "platform/bios/data_area.h"
 #include "platform/dos_interface/layout.h"
-#include "popup/memory_access.h"
+#include "popup/kernel/memory_access.h"
 
 namespace popup::kernel {
 

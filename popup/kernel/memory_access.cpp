@@ -1,4 +1,4 @@
-#include "popup/memory_access.h"
+#include "popup/kernel/memory_access.h"
 
 #include "platform/dos_interface/attributes.h"
 #include "platform/dos_interface/layout.h"
