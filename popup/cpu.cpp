@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 
 namespace popup {
 

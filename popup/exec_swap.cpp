@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/dos/layout.h"
-#include "platform/dos/path.h"
+#include "platform/dos_interface/layout.h"
+#include "platform/dos_interface/names.h"
+#include "popup/kernel/memory_access.h"
 #include "popup/kernel/swap_exchange.h"
-#include "popup/memory_access.h"
 #include "popup/runtime.h"
 
 namespace popup {
@@ -170,20 +170,21 @@ void swapIn(Core& c, const Cpu& cpu) {
 
 // The runtime's saved vectors and the live ones change places.
 void exchangeRuntimeVectors(const Cpu& cpu, View& data) {
-    for (std::uint16_t i = 0; i < pd::SaveInt.size(); ++i) {
+    for (std::uint16_t i = 0; i < program_data::SaveInt.size(); ++i) {
         const FarPtr live = cpu.getVector(kRuntimeVectors[i]);
-        cpu.setVector(kRuntimeVectors[i], data.get(pd::SaveInt[i]));
-        data.set(pd::SaveInt[i], live);
+        cpu.setVector(kRuntimeVectors[i], data.get(program_data::SaveInt[i]));
+        data.set(program_data::SaveInt[i], live);
     }
 }
 
 } // namespace
 
 void StartExecSwap(View& data, Segments segments) {
-    data.setFlag(pd::emsReserved, false);
-    data.setFlag(pd::xmsReserved, false);
-    data.setFlag(pd::diskReserved, false);
-    ChainExitProcedure(data, segments.routine(image::kExecSwapExitHook), pd::execSwapPreviousExit);
+    data.setFlag(program_data::emsReserved, false);
+    data.setFlag(program_data::xmsReserved, false);
+    data.setFlag(program_data::diskReserved, false);
+    ChainExitProcedure(data, segments.routine(image::kExecSwapExitHook),
+                       program_data::execSwapPreviousExit);
 }
 
 int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
@@ -212,42 +213,44 @@ int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
         }
         return isCdRom(cpu, index) ? kCdRomDrive : kUnknownDrive;
     }
-    const FarPtr dpb{r.ds, r.bx};
+    namespace field = platform::dos::dpb_field;
+    const platform::dos::DriveParameterBlock dpb(m, FarPtr{r.ds, r.bx});
     const bool dos4 = cpu.intr(0x21, 0x3000).al() >= 4;
-    const std::uint8_t media = m.read8(dpb + (dos4 ? 0x17 : 0x16));
-    const std::uint16_t sectorsPerFat = dos4 ? m.read16(dpb + 0x0F) : m.read8(dpb + 0x0F);
-    const std::uint16_t highestCluster = m.read16(dpb + 0x0D);
-    const std::uint8_t drive = m.read8(dpb);
+    const std::uint8_t media = dpb.get(dos4 ? field::media : field::mediaBeforeDos4);
+    const std::uint16_t sectorsPerFat =
+        dos4 ? dpb.get(field::sectorsPerFat) : dpb.get(field::sectorsPerFatBeforeDos4);
+    const std::uint16_t highestCluster = dpb.get(field::highestCluster);
+    const std::uint8_t drive = dpb.get(field::drive);
     if (drive != index) {
         real = static_cast<char>('A' + drive);
         return kAnotherDrive;
     }
-    if (m.read8(dpb + 0x08) == 1) {
-        return 7;
+    if (dpb.get(field::fatCount) == 1) {
+        return kSingleFatDrive;
     }
     if (media == 0xF8) {
-        return 6;
+        return kFixedDisk;
     }
     if (media >= 0xFC && sectorsPerFat != 2) {
-        return 5;
+        return kEarlyFormatDrive;
     }
     if (media >= 0xF9) {
         switch (highestCluster) {
         case 0x0163:
-            return 0;
+            return kFloppy360K;
         case 0x02CA:
         case 0x058F:
-            return 1;
+            return kFloppy720K;
         case 0x0944:
-            return 2;
+            return kFloppy1200K;
         default:
-            return 4;
+            return kOtherFloppy;
         }
     }
     if (media == 0xF0 && highestCluster == 0x0B20) {
-        return 3;
+        return kFloppy1440K;
     }
-    return isCdRom(cpu, index) ? kCdRomDrive : 9;
+    return isCdRom(cpu, index) ? kCdRomDrive : kOtherDrive;
 }
 
 bool IsFloppyDrive(const Cpu& cpu, char letter) {
@@ -262,9 +265,9 @@ bool IsFloppyDrive(const Cpu& cpu, char letter) {
 }
 
 bool CreateShellSwapFile(const Cpu& cpu, View& data, std::uint16_t& handle) {
-    const FarPtr name = data.at(pd::swapFileName);
+    const FarPtr name = data.at(program_data::swapFileName);
     cpu.setAttributes(name, 0);
-    const DosResult created = cpu.create(name, data.flag(pd::ShellSwapHidden) ? 6 : 0);
+    const DosResult created = cpu.create(name, data.flag(program_data::ShellSwapHidden) ? 6 : 0);
     if (!created.ok) {
         return false;
     }
@@ -280,7 +283,8 @@ bool CreateShellSwapFile(const Cpu& cpu, View& data, std::uint16_t& handle) {
 }
 
 bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_view swapFileName) {
-    if (data.flag(pd::emsReserved) || data.flag(pd::xmsReserved) || data.flag(pd::diskReserved)) {
+    if (data.flag(program_data::emsReserved) || data.flag(program_data::xmsReserved) ||
+        data.flag(program_data::diskReserved)) {
         return false;
     }
     const Segments segments = Segments::fromData(data.base().segment);
@@ -288,41 +292,41 @@ bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_vi
     if (size <= 0) {
         return false;
     }
-    data.set(pd::swapSize, static_cast<std::uint32_t>(size));
-    const FarPtr xms = data.get(pd::XmsDriverEntry);
+    data.set(program_data::swapSize, static_cast<std::uint32_t>(size));
+    const FarPtr xms = data.get(program_data::XmsDriverEntry);
     std::uint16_t total = 0;
     std::uint16_t largest = 0;
-    const bool xmsPreferred = !data.flag(pd::ShellSwapPreferEms) && !xms.isNull() &&
+    const bool xmsPreferred = !data.flag(program_data::ShellSwapPreferEms) && !xms.isNull() &&
                               XmsFreeSpace(cpu, xms, total, largest) == 0 &&
                               largest >= kilobytes(static_cast<std::uint32_t>(size));
     const std::uint16_t version = cpu.intr(0x21, 0x3000).ax;
-    if (data.flag(pd::ShellSwapEmsAllowed) &&
-        ExpandedMemoryPresent(cpu, data.at(pd::scratch),
+    if (data.flag(program_data::ShellSwapEmsAllowed) &&
+        ExpandedMemoryPresent(cpu, data.at(program_data::scratch),
                               static_cast<std::uint16_t>((version & 0xFF) << 8 | version >> 8)) &&
         !xmsPreferred) {
         if (const std::uint16_t frame = EmsFrameSegment(cpu); frame != 0) {
             const auto pages = static_cast<std::uint16_t>((size + 16383) / 16384);
             const std::uint16_t handle = EmsAllocate(cpu, pages);
             if (handle != kNoEmsHandle) {
-                data.set(pd::emsFrame, frame);
-                data.set(pd::storageHandle, handle);
-                data.setFlag(pd::emsReserved, true);
+                data.set(program_data::emsFrame, frame);
+                data.set(program_data::storageHandle, handle);
+                data.setFlag(program_data::emsReserved, true);
                 return true;
             }
         }
     }
-    if (data.flag(pd::ShellSwapXmsAllowed) && !xms.isNull()) {
+    if (data.flag(program_data::ShellSwapXmsAllowed) && !xms.isNull()) {
         std::uint16_t handle = 0;
         if (XmsAllocate(cpu, xms, kilobytes(static_cast<std::uint32_t>(size)), handle) == 0) {
-            data.set(pd::storageHandle, handle);
-            data.setFlag(pd::xmsReserved, true);
+            data.set(program_data::storageHandle, handle);
+            data.setFlag(program_data::xmsReserved, true);
             return true;
         }
     }
     if (swapFileName.empty()) {
         return false;
     }
-    data.setAsciiz(pd::swapFileName, swapFileName);
+    data.setAsciiz(program_data::swapFileName, swapFileName);
     const char drive = cpu.driveOf(swapFileName);
     if (IsFloppyDrive(cpu, drive)) {
         return false;
@@ -330,26 +334,27 @@ bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_vi
     const std::int32_t free = cpu.freeSpaceOn(drive);
     std::uint16_t handle = 0;
     if (free > size && CreateShellSwapFile(cpu, data, handle)) {
-        data.set(pd::fileHandle, handle);
-        data.setFlag(pd::diskReserved, true);
+        data.set(program_data::fileHandle, handle);
+        data.setFlag(program_data::diskReserved, true);
         return true;
     }
     return false;
 }
 
 void FreeShellSwap(const Cpu& cpu, View& data) {
-    if (data.flag(pd::emsReserved)) {
-        EmsRelease(cpu, data.get(pd::storageHandle));
-        data.setFlag(pd::emsReserved, false);
-    } else if (data.flag(pd::xmsReserved)) {
-        if (XmsRelease(cpu, data.get(pd::XmsDriverEntry), data.get(pd::storageHandle)) == 0) {
-            data.setFlag(pd::xmsReserved, false);
+    if (data.flag(program_data::emsReserved)) {
+        EmsRelease(cpu, data.get(program_data::storageHandle));
+        data.setFlag(program_data::emsReserved, false);
+    } else if (data.flag(program_data::xmsReserved)) {
+        if (XmsRelease(cpu, data.get(program_data::XmsDriverEntry),
+                       data.get(program_data::storageHandle)) == 0) {
+            data.setFlag(program_data::xmsReserved, false);
         }
-    } else if (data.flag(pd::diskReserved)) {
-        cpu.close(data.get(pd::fileHandle));
-        cpu.setAttributes(data.at(pd::swapFileName), 0);
-        cpu.remove(data.at(pd::swapFileName));
-        data.setFlag(pd::diskReserved, false);
+    } else if (data.flag(program_data::diskReserved)) {
+        cpu.close(data.get(program_data::fileHandle));
+        cpu.setAttributes(data.at(program_data::swapFileName), 0);
+        cpu.remove(data.at(program_data::swapFileName));
+        data.setFlag(program_data::diskReserved, false);
     }
 }
 
@@ -368,7 +373,7 @@ void SwapAndRun(Machine& machine, Registers& r) {
     frame.sp = static_cast<std::uint16_t>(frame.sp - 0x100);
     const Cpu cpu(machine, frame);
     std::int16_t result = kNoShellSwapStorage;
-    if (ReserveShellSwap(cpu, data, data.get(pd::HeapPtr), swapFileName)) {
+    if (ReserveShellSwap(cpu, data, data.get(program_data::HeapPtr), swapFileName)) {
         const Segments segments = Segments::fromData(r.ds);
         const std::string comspec = platform::dos::environmentVariable(
             m, platform::dos::Psp(m, segments.psp).environment(), "COMSPEC");
@@ -379,8 +384,8 @@ void SwapAndRun(Machine& machine, Registers& r) {
         writeCounted(m, pathString, path);
         writeCounted(m, tailString, tail);
 
-        const FarPtr heapEnd = data.get(pd::HeapEnd);
-        data.set(pd::HeapEnd, data.get(pd::HeapPtr));
+        const FarPtr heapEnd = data.get(program_data::HeapEnd);
+        data.set(program_data::HeapEnd, data.get(program_data::HeapPtr));
         exchangeRuntimeVectors(cpu, data);
         Registers call = frame;
         machine.push16(call, pathString.segment);
@@ -390,10 +395,10 @@ void SwapAndRun(Machine& machine, Registers& r) {
         call = cpu.callFar(FarPtr{segments.core(), core::kRunSwappedCore}, call);
         result = static_cast<std::int16_t>(call.ax);
         exchangeRuntimeVectors(cpu, data);
-        data.set(pd::HeapEnd, heapEnd);
+        data.set(program_data::HeapEnd, heapEnd);
         FreeShellSwap(cpu, data);
     }
-    data.set(pd::DosError, static_cast<std::uint16_t>(result));
+    data.set(program_data::DosError, static_cast<std::uint16_t>(result));
     r.ax = static_cast<std::uint16_t>(result);
 }
 
@@ -407,17 +412,17 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     v.set(core::commandTailArgument, m.readFar(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 4)}));
     v.set(core::callerStack, r.sssp());
     v.set(core::callerDs, r.ds);
-    v.set(core::swapSize, data.get(pd::swapSize));
-    v.set(core::handle, data.get(pd::storageHandle));
-    v.set(core::emsFrame, data.get(pd::emsFrame));
-    v.set(core::fileHandle, data.get(pd::fileHandle));
+    v.set(core::swapSize, data.get(program_data::swapSize));
+    v.set(core::handle, data.get(program_data::storageHandle));
+    v.set(core::emsFrame, data.get(program_data::emsFrame));
+    v.set(core::fileHandle, data.get(program_data::fileHandle));
     v.set(core::psp, Segments::fromData(r.ds).psp);
-    v.set(core::xmsEntry, data.get(pd::XmsDriverEntry));
-    v.set(core::kernelSegment, data.get(pd::KernelDataPointer).segment);
-    v.set(core::medium, data.flag(pd::emsReserved)    ? kEms
-                        : data.flag(pd::xmsReserved)  ? kXms
-                        : data.flag(pd::diskReserved) ? kDisk
-                                                      : kNone);
+    v.set(core::xmsEntry, data.get(program_data::XmsDriverEntry));
+    v.set(core::kernelSegment, data.get(program_data::KernelDataPointer).segment);
+    v.set(core::medium, data.flag(program_data::emsReserved)    ? kEms
+                        : data.flag(program_data::xmsReserved)  ? kXms
+                        : data.flag(program_data::diskReserved) ? kDisk
+                                                                : kNone);
     v.set(core::result, kShellSwapFailed);
     v.setFlag(core::emsWritten, false);
     v.setFlag(core::xmsWritten, false);
@@ -488,14 +493,14 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     // The caller's break handlers come back only now that its code is in memory again.
     cpu.setVector(0x1B, v.get(core::savedInt1B));
     cpu.setVector(0x23, v.get(core::savedInt23));
-    data.set(pd::DosError, v.get(core::result));
+    data.set(program_data::DosError, v.get(core::result));
     r.ax = v.get(core::result);
 }
 
 void ExecSwapExitHook(Machine& machine, Registers& r) {
     const Segments segments{static_cast<std::uint16_t>(r.cs - image::kCode)};
     View data = ProgramData(machine.memory(), segments.data());
-    data.set(pd::ExitProc, data.get(pd::execSwapPreviousExit));
+    data.set(program_data::ExitProc, data.get(program_data::execSwapPreviousExit));
     FreeShellSwap(Cpu(machine, r), data);
 }
 

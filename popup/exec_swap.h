@@ -16,8 +16,17 @@ namespace popup {
 inline constexpr std::int16_t kNoShellSwapStorage = -5;
 inline constexpr std::int16_t kShellSwapFailed = 1;
 
-// Drive classes of ClassifyDrive.
+// Drive classes of ClassifyDrive. Classes 0 to 4 are the floppy disk drives.
+inline constexpr int kFloppy360K = 0;
+inline constexpr int kFloppy720K = 1;
+inline constexpr int kFloppy1200K = 2;
+inline constexpr int kFloppy1440K = 3;
+inline constexpr int kOtherFloppy = 4;
+inline constexpr int kEarlyFormatDrive = 5; // media FCh and above with another FAT size
+inline constexpr int kFixedDisk = 6;
+inline constexpr int kSingleFatDrive = 7; // one FAT, as a RAM disk has
 inline constexpr int kAnotherDrive = 8;
+inline constexpr int kOtherDrive = 9;
 inline constexpr int kNetworkDrive = 11;
 inline constexpr int kCdRomDrive = 12;
 inline constexpr int kUnknownDrive = 10;

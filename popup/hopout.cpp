@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/exec_swap.h"
 #include "popup/kernel/kernel.h"
-#include "popup/memory_access.h"
+#include "popup/kernel/memory_access.h"
 #include "popup/options.h"
 #include "popup/popup_procedure.h"
 #include "popup/runtime.h"
@@ -17,8 +17,8 @@ namespace popup {
 
 namespace {
 
-namespace kd = kernel::kd;
-namespace rr = kernel::rr;
+namespace kernel_data = kernel::kernel_data;
+namespace resident_record = kernel::resident_record;
 using platform::NativeRoutine;
 using platform::Return;
 
@@ -69,21 +69,21 @@ void loadImage(Machine& machine, Segments s) {
 }
 
 void storeSettings(View& data, const Settings& s) {
-    data.setCounted(pd::VersionText, kVersionText);
-    data.set(pd::HotKey, s.HotKey);
-    data.setCounted(pd::HotKeyName, kHotKeyName);
-    data.setCounted(pd::SwapDirectory, s.SwapDirectory);
-    data.setFlag(pd::ShowSwapMessage, s.ShowSwapMessage);
-    data.setFlag(pd::MouseManagementOn, s.MouseManagementOn);
-    data.set(pd::ShellFreeParagraphs, s.ShellFreeParagraphs);
-    data.setFlag(pd::ResidentEmsAllowed, s.ResidentEmsAllowed);
-    data.setFlag(pd::ResidentXmsAllowed, s.ResidentXmsAllowed);
-    data.setFlag(pd::ResidentPreferEms, s.ResidentPreferEms);
-    data.setFlag(pd::ShellSwapEmsAllowed, s.ShellSwapEmsAllowed);
-    data.setFlag(pd::ShellSwapXmsAllowed, s.ShellSwapXmsAllowed);
-    data.setFlag(pd::ShellSwapPreferEms, s.ShellSwapPreferEms);
-    data.setFlag(pd::ShellSwapHidden, s.ShellSwapHidden);
-    data.setFlag(pd::SingleSwapFile, s.SingleSwapFile);
+    data.setCounted(program_data::VersionText, kVersionText);
+    data.set(program_data::HotKey, s.HotKey);
+    data.setCounted(program_data::HotKeyName, kHotKeyName);
+    data.setCounted(program_data::SwapDirectory, s.SwapDirectory);
+    data.setFlag(program_data::ShowSwapMessage, s.ShowSwapMessage);
+    data.setFlag(program_data::MouseManagementOn, s.MouseManagementOn);
+    data.set(program_data::ShellFreeParagraphs, s.ShellFreeParagraphs);
+    data.setFlag(program_data::ResidentEmsAllowed, s.ResidentEmsAllowed);
+    data.setFlag(program_data::ResidentXmsAllowed, s.ResidentXmsAllowed);
+    data.setFlag(program_data::ResidentPreferEms, s.ResidentPreferEms);
+    data.setFlag(program_data::ShellSwapEmsAllowed, s.ShellSwapEmsAllowed);
+    data.setFlag(program_data::ShellSwapXmsAllowed, s.ShellSwapXmsAllowed);
+    data.setFlag(program_data::ShellSwapPreferEms, s.ShellSwapPreferEms);
+    data.setFlag(program_data::ShellSwapHidden, s.ShellSwapHidden);
+    data.setFlag(program_data::SingleSwapFile, s.SingleSwapFile);
 }
 
 // The screen library's start: the display and the text attribute at the cursor.
@@ -91,7 +91,8 @@ void startScreenLibrary(const Cpu& cpu, View& data) {
     Registers at = cpu.base();
     at.ax = 0x0800;
     at.bx = 0;
-    data.set(pd::StartupTextAttr, static_cast<std::uint8_t>(cpu.intr(0x10, at).ah() & 0x7F));
+    data.set(program_data::StartupTextAttr,
+             static_cast<std::uint8_t>(cpu.intr(0x10, at).ah() & 0x7F));
     bool egaOrBetter = false;
     if (const Registers dcc = cpu.intr(0x10, 0x1A00); dcc.al() == 0x1A) {
         const std::uint8_t active = dcc.bl();
@@ -104,14 +105,14 @@ void startScreenLibrary(const Cpu& cpu, View& data) {
         ega = cpu.intr(0x10, ega);
         egaOrBetter = ega.bl() <= 3;
     }
-    data.setFlag(pd::egaOrBetter, egaOrBetter);
-    data.set(pd::DelayCalibration, kDelayCalibration);
+    data.setFlag(program_data::egaOrBetter, egaOrBetter);
+    data.set(program_data::DelayCalibration, kDelayCalibration);
 }
 
 void startMouseLibrary(const Cpu& cpu, View& data) {
     const bool found = !cpu.getVector(0x33).isNull() && cpu.intr(0x33, 0x0000).ax == 0xFFFF;
-    data.setFlag(pd::mouseFound, found);
-    data.setFlag(pd::mouseUnitOn, found);
+    data.setFlag(program_data::mouseFound, found);
+    data.setFlag(program_data::mouseUnitOn, found);
 }
 
 void showHelp(Manager& m) {
@@ -122,7 +123,7 @@ void showHelp(Manager& m) {
 }
 
 void unload(Manager& m, const Settings& settings) {
-    const std::string name = m.data.counted(pd::ProgramName);
+    const std::string name = m.data.counted(program_data::ProgramName);
     const FarPtr found = FindResident(m, name);
     if (found.isNull()) {
         WriteLine(m.cpu, m.data, name + " is not currently resident");
@@ -130,25 +131,25 @@ void unload(Manager& m, const Settings& settings) {
     }
     RemoveHooks(m);
     View record(m.cpu.memory(), found);
-    View resident(m.cpu.memory(), record.get(rr::Kernel));
-    resident.set(kd::SwapMessagesOn, 0);
-    record.setFlag(rr::UnloadResult, false);
-    const FarPtr entry = record.get(rr::UnloadEntry);
-    if (!record.flag(rr::InShell) && !entry.isNull()) {
+    View resident(m.cpu.memory(), record.get(resident_record::Kernel));
+    resident.set(kernel_data::SwapMessagesOn, 0);
+    record.setFlag(resident_record::UnloadResult, false);
+    const FarPtr entry = record.get(resident_record::UnloadEntry);
+    if (!record.flag(resident_record::InShell) && !entry.isNull()) {
         m.cpu.callFar(entry, m.cpu.base());
     }
-    if (record.flag(rr::UnloadResult)) {
+    if (record.flag(resident_record::UnloadResult)) {
         WriteLine(m.cpu, m.data, name + " unloaded");
         return;
     }
-    resident.set(kd::SwapMessagesOn, settings.ShowSwapMessage ? 1 : 0);
+    resident.set(kernel_data::SwapMessagesOn, settings.ShowSwapMessage ? 1 : 0);
     WriteLine(m.cpu, m.data, "Unable to unload " + name);
 }
 
 void allocateMouseState(Manager& m, const Settings& settings) {
     View& data = m.data;
-    if (!settings.MouseManagementOn || !data.flag(pd::mouseFound)) {
-        data.setFlag(pd::mouseUnitOn, false);
+    if (!settings.MouseManagementOn || !data.flag(program_data::mouseFound)) {
+        data.setFlag(program_data::mouseUnitOn, false);
         return;
     }
     std::uint16_t size = m.cpu.intr(0x33, 0x0015).bx;
@@ -157,11 +158,11 @@ void allocateMouseState(Manager& m, const Settings& settings) {
     }
     const auto buffer = size == 0 || size > kMaxMouseState ? std::nullopt : GetMem(data, size);
     if (!buffer) {
-        data.setFlag(pd::mouseUnitOn, false);
+        data.setFlag(program_data::mouseUnitOn, false);
         return;
     }
-    data.set(pd::MouseStateSize, size);
-    data.set(pd::MouseStateBuffer, *buffer);
+    data.set(program_data::MouseStateSize, size);
+    data.set(program_data::MouseStateBuffer, *buffer);
 }
 
 std::uint16_t swapParagraphs(Manager& m, const Settings& settings) {
@@ -192,7 +193,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     const Cpu cpu(machine, context);
     View data = ProgramData(machine.memory(), segments.data());
     Settings settings;
-    data.setCounted(pd::ProgramName, programName);
+    data.setCounted(program_data::ProgramName, programName);
     storeSettings(data, settings);
 
     // The libraries, the kernel and the manager.
@@ -201,16 +202,17 @@ int run(platform::dos::Process& process, const std::string& programName) {
     StartRuntime(cpu, data, segments);
     {
         const Registers version = cpu.intr(0x21, 0x3000);
-        data.set(pd::XmsDriverEntry, XmsLocateDriver(cpu, version.al()));
+        data.set(program_data::XmsDriverEntry, XmsLocateDriver(cpu, version.al()));
     }
-    kernel::InstallKernel(cpu, segments.psp, segments.kernel(), segments.data(),
-                          {data.at(pd::KernelDataPointer), data.at(pd::KernelEntryPointer)});
+    kernel::InstallKernel(
+        cpu, segments.psp, segments.kernel(), segments.data(),
+        {data.at(program_data::KernelDataPointer), data.at(program_data::KernelEntryPointer)});
     Manager m = ManagerOf(machine, context, segments.data());
     InitialiseManager(m);
     StartExecSwap(data, segments);
     // Sign on before anything can fail, so every message follows the program's name.
-    data.set(pd::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
-    data.setFlag(pd::execSwapMessage, false);
+    data.set(program_data::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
+    data.setFlag(program_data::execSwapMessage, false);
     WriteLine(cpu, data, programName + ", by Zentaro Software, Version " + kVersionText);
     if (cpu.intr(0x21, 0x3000).al() < 3) {
         WriteLine(cpu, data, "Requires DOS version 3.00 or later");
@@ -237,7 +239,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     // The swap must have somewhere to go before the program may stay.
     allocateMouseState(m, settings);
     const std::uint16_t paragraphs = swapParagraphs(m, settings);
-    data.set(pd::SwapParagraphs, paragraphs);
+    data.set(program_data::SwapParagraphs, paragraphs);
     if (!memoryCanHoldSwap(m, paragraphs) &&
         !CheckSwapPath(m, settings.SwapDirectory, paragraphs, settings.SingleSwapFile)) {
         WriteLine(cpu, data, "Swap file path is invalid or drive has insufficient free space");
@@ -248,7 +250,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
         Halt(cpu, data, 0);
     }
     // Hot key, resident record and swap message are in place before the first pop-up can come.
-    if (data.flag(pd::egaOrBetter)) {
+    if (data.flag(program_data::egaOrBetter)) {
         SetSwapMessageRow(m, 0xFF);
     }
     const FarPtr stack = process.registers().sssp();
@@ -259,12 +261,13 @@ int run(platform::dos::Process& process, const std::string& programName) {
     LinkResident(m, programName, segments.routine(image::kUnloadProcedure), stack);
     bool showSwapMessage = settings.ShowSwapMessage;
     if (showSwapMessage && memoryCanHoldSwap(m, paragraphs) &&
-        paragraphs / data.get(pd::DelayCalibration) < kQuietSwapParagraphsPerCalibration) {
+        paragraphs / data.get(program_data::DelayCalibration) <
+            kQuietSwapParagraphsPerCalibration) {
         showSwapMessage = false;
     }
-    data.setFlag(pd::ShowSwapMessage, showSwapMessage);
+    data.setFlag(program_data::ShowSwapMessage, showSwapMessage);
     SetSwapMessage(m, showSwapMessage);
-    View(machine.memory(), m.kernel.residentRecord()).setFlag(rr::InShell, false);
+    View(machine.memory(), m.kernel.residentRecord()).setFlag(resident_record::InShell, false);
     WriteLine(cpu, data, std::string("Going resident, ") + kHotKeyName + " to pop to DOS...");
     EnablePopups(m);
     GoResident(m, paragraphs, 0, settings.SwapDirectory + "!HOPOUT1.SWP",
@@ -277,7 +280,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
 
 bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t paragraphs,
                    bool singleFile) {
-    const FarPtr name = m.data.at(pd::scratch);
+    const FarPtr name = m.data.at(program_data::scratch);
     platform::dos::writeAsciiz(m.cpu.memory(), name, directory + "!HOPOUT1.SWP");
     // A swap file that is already there may hold a resident copy's image: it counts as a valid
     // path and is left as it is, never truncated by the test.
@@ -312,7 +315,8 @@ bool UnloadQuietly(platform::dos::Dos& dos) {
 }
 
 platform::dos::Program HopoutProgram(std::string programName) {
-    programName.resize(std::min<std::size_t>(programName.size(), pd::ProgramName.length - 1u));
+    programName.resize(
+        std::min<std::size_t>(programName.size(), program_data::ProgramName.length - 1u));
     return {[programName](platform::dos::Process& p) { return run(p, programName); },
             image::kImageParagraphs, image::kStackBytes};
 }

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/machine/view.h"
 #include "popup/kernel/kernel_data.h"
-#include "popup/view.h"
 
 namespace popup {
 
@@ -25,7 +25,7 @@ namespace image {
 // Paragraphs from the PSP.
 inline constexpr u16 kMainCode = 0x010;
 inline constexpr u16 kKernel = 0x018;
-inline constexpr u16 kCore = kKernel + kernel::ks::kSegmentParagraphs;
+inline constexpr u16 kCore = kKernel + kernel::kernel_segment::kSegmentParagraphs;
 inline constexpr u16 kCoreParagraphs = 0x030;
 // ShellSwapRegionStart: the entry's code, which lies just above what stays in memory while the
 // DOS shell runs.
@@ -68,7 +68,7 @@ struct Segments {
 };
 
 // --- The data segment ---
-namespace pd {
+namespace program_data {
 // The settings, with their defaults written at program start.
 inline constexpr Bytes ProgramName{0x000, 7};
 inline constexpr Bytes VersionText{0x008, 5};
@@ -135,9 +135,9 @@ inline constexpr Field<u8> savedPopupsReady{0x11A};
 inline constexpr FieldArray<FarPtr, 19> SaveInt{0x120};
 // Room for names and texts handed to DOS.
 inline constexpr Bytes scratch{0x170, 0x90};
-} // namespace pd
+} // namespace program_data
 
-// The vectors of pd::SaveInt, in its order.
+// The vectors of program_data::SaveInt, in its order.
 inline constexpr u8 kRuntimeVectors[19] = {0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34,
                                            0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B,
                                            0x3C, 0x3D, 0x3E, 0x3F, 0x75};

@@ -1,7 +1,7 @@
 #include "popup/manager.h"
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/kernel/swap_setup.h"
 #include "popup/runtime.h"
 
@@ -9,8 +9,8 @@ namespace popup {
 
 namespace {
 
-namespace kd = kernel::kd;
-namespace rr = kernel::rr;
+namespace kernel_data = kernel::kernel_data;
+namespace resident_record = kernel::resident_record;
 namespace slot = kernel::slot;
 namespace swap_flag = kernel::swap_flag;
 using kernel::SlotView;
@@ -18,8 +18,8 @@ using kernel::SlotView;
 constexpr int kMaxHotKeyScan = 88;
 constexpr std::uint16_t kDos10 = 10;
 
-FarPtr interApplicationArea() {
-    return platform::bios::bda::interApplication[0].address();
+FarPtr interApplicationArea(Memory& memory) {
+    return platform::bios::BiosData(memory).at(platform::bios::bda::interApplication[0]);
 }
 
 View record(const Manager& m, FarPtr at) {
@@ -34,10 +34,10 @@ View ownRecord(Manager& m) {
 int registerProcedure(Manager& m, FarPtr procedure, FarPtr stack) {
     View& d = m.kernel.data();
     for (std::uint16_t i = 0; i < kernel::kPopups; ++i) {
-        if (d.get(kd::PopupProc[i]).isNull()) {
-            d.set(kd::PopupProc[i], procedure);
-            d.set(kd::PopupStack[i], stack);
-            d.set(kd::PopupPending[i], 0);
+        if (d.get(kernel_data::PopupProc[i]).isNull()) {
+            d.set(kernel_data::PopupProc[i], procedure);
+            d.set(kernel_data::PopupStack[i], stack);
+            d.set(kernel_data::PopupPending[i], 0);
             return i + 1;
         }
     }
@@ -75,7 +75,7 @@ void patchTimerHandler(Manager& m) {
         byteAt(-5) == 0xCB) {
         return;
     }
-    m.data.setFlag(pd::vectorPatchPending, true);
+    m.data.setFlag(program_data::vectorPatchPending, true);
     for (int position = 0; position < 101; ++position) {
         if (byteAt(position) == 0x8C && byteAt(position + 1) == 0xCB &&
             byteAt(position + 2) == 0x3B && byteAt(position + 3) == 0xC3) {
@@ -85,14 +85,14 @@ void patchTimerHandler(Manager& m) {
                 memory.write8(
                     FarPtr{entry.segment, static_cast<std::uint16_t>(entry.offset + position)},
                     0xEB);
-                m.data.setFlag(pd::vectorPatchPending, false);
+                m.data.setFlag(program_data::vectorPatchPending, false);
             }
         }
     }
 }
 
 void installHooks(Manager& m) {
-    if (m.data.flag(pd::hooksInstalled)) {
+    if (m.data.flag(program_data::hooksInstalled)) {
         return;
     }
     patchTimerHandler(m);
@@ -100,7 +100,7 @@ void installHooks(Manager& m) {
     for (const Hook& h : kAlwaysHooked) {
         ok = ok && InstallVector(m, h.vector, h.slot, m.kernel.handler(h.handler));
     }
-    if ((m.kernel.data().get(kd::dosVersion) >> 8) >= kDos10) {
+    if ((m.kernel.data().get(kernel_data::dosVersion) >> 8) >= kDos10) {
         for (const Hook& h : kHookedFromDos10) {
             ok = ok && InstallVector(m, h.vector, h.slot, m.kernel.handler(h.handler));
         }
@@ -110,7 +110,7 @@ void installHooks(Manager& m) {
         Halt(m.cpu, m.data, 1);
     }
     m.kernel.setSwapFlag(swap_flag::kQuietSerialPorts, true);
-    m.data.setFlag(pd::hooksInstalled, true);
+    m.data.setFlag(program_data::hooksInstalled, true);
 }
 
 bool insidePopup(const Manager& m) {
@@ -122,19 +122,19 @@ bool insidePopup(const Manager& m) {
 Manager ManagerOf(Machine& machine, const Registers& context, std::uint16_t dataSegment) {
     View data = ProgramData(machine.memory(), dataSegment);
     return Manager{Cpu(machine, context), data,
-                   kernel::Kernel(machine, data.get(pd::KernelDataPointer).segment),
+                   kernel::Kernel(machine, data.get(program_data::KernelDataPointer).segment),
                    Segments::fromData(dataSegment)};
 }
 
 void InitialiseManager(Manager& m) {
     ChainExitProcedure(m.data, m.segments.routine(image::kManagerExitProcedure),
-                       pd::managerPreviousExit);
-    const FarPtr entry = m.data.get(pd::KernelEntryPointer);
-    m.data.set(pd::stayResidentAddress,
+                       program_data::managerPreviousExit);
+    const FarPtr entry = m.data.get(program_data::KernelEntryPointer);
+    m.data.set(program_data::stayResidentAddress,
                kernel::CallKernelEntry(m.cpu, entry, kernel::EntryNumber::StayResidentKernelOnly));
-    m.data.set(pd::initialSwapOutAddress,
+    m.data.set(program_data::initialSwapOutAddress,
                kernel::CallKernelEntry(m.cpu, entry, kernel::EntryNumber::InitialSwapOut));
-    m.data.setFlag(pd::managerActive, true);
+    m.data.setFlag(program_data::managerActive, true);
     installHooks(m);
 }
 
@@ -177,9 +177,10 @@ void PatchSavedVectors(Manager& m) {
     for (int n = slot::kCount; n >= 1; --n) {
         const View s = SlotView(m.cpu.memory(), m.kernel.segment(), n);
         if (s.flag(slot::installed)) {
-            m.cpu.memory().writeFar(m.kernel.at(static_cast<std::uint16_t>(
-                                        kd::SavedVectorTable.offset + 4 * s.get(slot::vector))),
-                                    s.get(slot::previous));
+            m.cpu.memory().writeFar(
+                m.kernel.at(static_cast<std::uint16_t>(kernel_data::SavedVectorTable.offset +
+                                                       4 * s.get(slot::vector))),
+                s.get(slot::previous));
         }
     }
 }
@@ -187,28 +188,28 @@ void PatchSavedVectors(Manager& m) {
 bool RegisterPopup(Manager& m, std::uint16_t hotKey, FarPtr procedure, FarPtr stack) {
     View& d = m.kernel.data();
     const auto scan = static_cast<std::uint8_t>(hotKey & 0xFF);
-    if (scan == 0 || scan > kMaxHotKeyScan || d.get(kd::HotKeyPopup[scan]) != 0) {
+    if (scan == 0 || scan > kMaxHotKeyScan || d.get(kernel_data::HotKeyPopup[scan]) != 0) {
         return false;
     }
     const int n = registerProcedure(m, procedure, stack);
     if (n == 0) {
         return false;
     }
-    d.set(kd::HotKeyPopup[scan], static_cast<std::uint8_t>(n));
-    d.set(kd::HotKeyShift[scan], static_cast<std::uint8_t>(hotKey >> 8));
+    d.set(kernel_data::HotKeyPopup[scan], static_cast<std::uint8_t>(n));
+    d.set(kernel_data::HotKeyShift[scan], static_cast<std::uint8_t>(hotKey >> 8));
     return true;
 }
 
 void EnablePopups(Manager& m) {
     View& d = m.kernel.data();
-    d.set(kd::PopupsReady, 1);
-    if (d.get(kd::programInt3F).isNull()) {
-        d.set(kd::programInt3F, m.cpu.getVector(0x3F));
+    d.set(kernel_data::PopupsReady, 1);
+    if (d.get(kernel_data::programInt3F).isNull()) {
+        d.set(kernel_data::programInt3F, m.cpu.getVector(0x3F));
     }
 }
 
 void DisablePopups(Manager& m) {
-    m.kernel.data().set(kd::PopupsReady, 0);
+    m.kernel.data().set(kernel_data::PopupsReady, 0);
 }
 
 void SetSingleSwapFile(Manager& m, bool on) {
@@ -216,19 +217,19 @@ void SetSingleSwapFile(Manager& m, bool on) {
 }
 
 void SetSwapMessage(Manager& m, bool on) {
-    m.kernel.data().set(kd::SwapMessagesOn, on ? 1 : 0);
+    m.kernel.data().set(kernel_data::SwapMessagesOn, on ? 1 : 0);
 }
 
 void SetSwapMessageRow(Manager& m, std::uint8_t n) {
-    m.kernel.data().set(kd::SwapMessageRow, static_cast<std::uint8_t>(n - 1));
+    m.kernel.data().set(kernel_data::SwapMessageRow, static_cast<std::uint8_t>(n - 1));
 }
 
 void SetSwapFilesHidden(Manager& m, bool hidden) {
-    m.kernel.data().set(kd::SwapFileAttr, hidden ? 6 : 0);
+    m.kernel.data().set(kernel_data::SwapFileAttr, hidden ? kernel::kHiddenSwapFileAttr : 0);
 }
 
 std::uint8_t DosBusy(Manager& m) {
-    return m.cpu.memory().read8(m.kernel.data().get(kd::inDosPointer));
+    return m.cpu.memory().read8(m.kernel.data().get(kernel_data::inDosPointer));
 }
 
 bool OverCommandProcessor(Manager& m) {
@@ -236,7 +237,8 @@ bool OverCommandProcessor(Manager& m) {
 }
 
 std::uint16_t MinParagraphs(Manager& m) {
-    return static_cast<std::uint16_t>(m.data.get(pd::HeapPtr).segment - m.segments.psp + 1);
+    return static_cast<std::uint16_t>(m.data.get(program_data::HeapPtr).segment - m.segments.psp +
+                                      1);
 }
 
 std::uint16_t MaxParagraphs(Manager& m) {
@@ -246,7 +248,7 @@ std::uint16_t MaxParagraphs(Manager& m) {
 
 FarPtr FindNewestResident(Manager& m) {
     Memory& memory = m.cpu.memory();
-    const FarPtr area = interApplicationArea();
+    const FarPtr area = interApplicationArea(memory);
     const std::uint32_t kept = memory.read32(area);
     memory.write32(area, 0);
     FarPtr found;
@@ -271,10 +273,10 @@ FarPtr FindResident(Manager& m, std::string_view name) {
     FarPtr at = FindNewestResident(m);
     for (int visited = 0; !at.isNull() && visited < 256; ++visited) {
         const View r = record(m, at);
-        if (readCounted(m.cpu.memory(), r.get(rr::Name)) == name) {
+        if (readCounted(m.cpu.memory(), r.get(resident_record::Name)) == name) {
             return at;
         }
-        at = r.get(rr::Previous);
+        at = r.get(resident_record::Previous);
     }
     return {};
 }
@@ -286,60 +288,61 @@ bool IsResident(Manager& m, std::string_view name) {
 void LinkResident(Manager& m, std::string_view name, FarPtr unloadProcedure, FarPtr stack) {
     View own = ownRecord(m);
     View& d = m.kernel.data();
-    if (!m.data.flag(pd::linked)) {
+    if (!m.data.flag(program_data::linked)) {
         const FarPtr newest = FindNewestResident(m);
         if (!newest.isNull()) {
-            record(m, newest).set(rr::Next, own.base());
+            record(m, newest).set(resident_record::Next, own.base());
         }
-        own.set(rr::Previous, newest);
-        own.setCounted(rr::nameStorage, name.substr(0, rr::nameStorage.length - 1u));
-        own.set(rr::Name, own.at(rr::nameStorage));
-        own.set(rr::Next, FarPtr{});
-        own.set(rr::Format, rr::kFormat);
-        own.set(rr::Kernel, m.kernel.at(0));
-        d.set(kd::residentRecordPublished, 1);
-        m.data.setFlag(pd::linked, true);
+        own.set(resident_record::Previous, newest);
+        own.setCounted(resident_record::nameStorage,
+                       name.substr(0, resident_record::nameStorage.length - 1u));
+        own.set(resident_record::Name, own.at(resident_record::nameStorage));
+        own.set(resident_record::Next, FarPtr{});
+        own.set(resident_record::Format, resident_record::kFormat);
+        own.set(resident_record::Kernel, m.kernel.at(0));
+        d.set(kernel_data::residentRecordPublished, 1);
+        m.data.setFlag(program_data::linked, true);
     }
-    own.set(rr::UnloadEntry, FarPtr{});
+    own.set(resident_record::UnloadEntry, FarPtr{});
     if (!unloadProcedure.isNull()) {
         if (const int n = registerProcedure(m, unloadProcedure, stack); n != 0) {
-            own.set(rr::UnloadEntry, m.kernel.handler(kernel::handler::kPopUpNow));
-            d.set(kd::PopupNowNumber, static_cast<std::uint8_t>(n));
+            own.set(resident_record::UnloadEntry, m.kernel.handler(kernel::handler::kPopUpNow));
+            d.set(kernel_data::PopupNowNumber, static_cast<std::uint8_t>(n));
         }
     }
 }
 
 void UnlinkResident(Manager& m) {
-    if (!m.data.flag(pd::linked)) {
+    if (!m.data.flag(program_data::linked)) {
         return;
     }
     const View own = ownRecord(m);
-    const FarPtr previous = own.get(rr::Previous);
-    const FarPtr next = own.get(rr::Next);
+    const FarPtr previous = own.get(resident_record::Previous);
+    const FarPtr next = own.get(resident_record::Next);
     if (!previous.isNull()) {
-        record(m, previous).set(rr::Next, next);
+        record(m, previous).set(resident_record::Next, next);
     }
     if (!next.isNull()) {
-        record(m, next).set(rr::Previous, previous);
+        record(m, next).set(resident_record::Previous, previous);
     }
-    m.data.setFlag(pd::linked, false);
+    m.data.setFlag(program_data::linked, false);
 }
 
 bool CanRelease(Manager& m) {
-    if (!m.data.flag(pd::wentResident)) {
+    if (!m.data.flag(program_data::wentResident)) {
         return false;
     }
-    const bool swapped = m.kernel.data().get(kd::SwapActive) != 0;
+    const bool swapped = m.kernel.data().get(kernel_data::SwapActive) != 0;
     for (int n = slot::kCount; n >= 1; --n) {
         const View s = SlotView(m.cpu.memory(), m.kernel.segment(), n);
         if (!s.flag(slot::installed)) {
             continue;
         }
         const std::uint8_t vector = s.get(slot::vector);
-        const FarPtr current =
-            swapped ? m.cpu.memory().readFar(m.kernel.at(
-                          static_cast<std::uint16_t>(kd::SavedVectorTable.offset + 4 * vector)))
-                    : m.cpu.getVector(vector);
+        const FarPtr current = swapped
+                                   ? m.cpu.memory().readFar(m.kernel.at(static_cast<std::uint16_t>(
+                                         kernel_data::SavedVectorTable.offset + 4 * vector)))
+                                   : m.cpu.getVector(vector);
         if (vector != 0x05 && current != s.get(slot::handler)) {
             return false;
         }
@@ -352,14 +355,14 @@ bool Release(Manager& m) {
         return false;
     }
     DisablePopups(m);
-    m.data.setFlag(pd::managerActive, false);
-    if (m.kernel.data().get(kd::SwapActive) != 0) {
+    m.data.setFlag(program_data::managerActive, false);
+    if (m.kernel.data().get(kernel_data::SwapActive) != 0) {
         PatchSavedVectors(m);
     } else {
         RemoveHooks(m);
     }
     UnlinkResident(m);
-    m.kernel.data().set(kd::UnloadRequested, 1);
+    m.kernel.data().set(kernel_data::UnloadRequested, 1);
     for (std::uint16_t handle = 0; handle < 20; ++handle) {
         m.cpu.close(handle);
     }
@@ -370,36 +373,37 @@ kernel::SwapSetUp ResidentSwapSetUp(Manager& m) {
     return {
         m.cpu,
         m.kernel,
-        m.data.get(pd::KernelEntryPointer),
-        {m.data.flag(pd::ResidentEmsAllowed), m.data.flag(pd::ResidentXmsAllowed),
-         m.data.flag(pd::ResidentPreferEms)},
-        m.data.get(pd::XmsDriverEntry),
-        m.data.at(pd::scratch),
+        m.data.get(program_data::KernelEntryPointer),
+        {m.data.flag(program_data::ResidentEmsAllowed),
+         m.data.flag(program_data::ResidentXmsAllowed),
+         m.data.flag(program_data::ResidentPreferEms)},
+        m.data.get(program_data::XmsDriverEntry),
+        m.data.at(program_data::scratch),
     };
 }
 
 void GoResident(Manager& m, std::uint16_t paragraphs, std::uint8_t exitCode,
                 std::string_view swapFile1, std::string_view swapFile2) {
     View& d = m.kernel.data();
-    m.data.set(pd::savedHeapEnd, m.data.get(pd::HeapEnd));
-    m.data.set(pd::savedPopupsReady, d.get(kd::PopupsReady));
-    d.set(kd::PopupsReady, 0);
+    m.data.set(program_data::savedHeapEnd, m.data.get(program_data::HeapEnd));
+    m.data.set(program_data::savedPopupsReady, d.get(kernel_data::PopupsReady));
+    d.set(kernel_data::PopupsReady, 0);
     const auto refuse = [&] {
-        m.data.set(pd::HeapEnd, m.data.get(pd::savedHeapEnd));
-        d.set(kd::PopupsReady, m.data.get(pd::savedPopupsReady));
-        m.data.setFlag(pd::wentResident, false);
+        m.data.set(program_data::HeapEnd, m.data.get(program_data::savedHeapEnd));
+        d.set(kernel_data::PopupsReady, m.data.get(program_data::savedPopupsReady));
+        m.data.setFlag(program_data::wentResident, false);
     };
-    if (m.data.flag(pd::vectorPatchPending) || paragraphs < MinParagraphs(m) ||
+    if (m.data.flag(program_data::vectorPatchPending) || paragraphs < MinParagraphs(m) ||
         paragraphs > MaxParagraphs(m)) {
         refuse();
         return;
     }
-    d.set(kd::TsrBlockParagraphs, paragraphs);
+    d.set(kernel_data::TsrBlockParagraphs, paragraphs);
     const FarPtr end{static_cast<std::uint16_t>(m.segments.psp + paragraphs), 0};
-    m.data.set(pd::HeapEnd, end);
-    m.data.setFlag(pd::wentResident, true);
+    m.data.set(program_data::HeapEnd, end);
+    m.data.setFlag(program_data::wentResident, true);
     RestoreRuntimeVectors(m.cpu, m.data);
-    m.data.setFlag(pd::swapModeChosen, true);
+    m.data.setFlag(program_data::swapModeChosen, true);
     kernel::SwapSetUp setUp = ResidentSwapSetUp(m);
     switch (kernel::SetUpResidentSwap(setUp, end, swapFile1, swapFile2)) {
     case kernel::SetUpResult::Refused:
@@ -411,42 +415,43 @@ void GoResident(Manager& m, std::uint16_t paragraphs, std::uint8_t exitCode,
     case kernel::SetUpResult::Ready:
         break;
     }
-    d.set(kd::PopupsReady, m.data.get(pd::savedPopupsReady));
+    d.set(kernel_data::PopupsReady, m.data.get(program_data::savedPopupsReady));
     Registers r = m.cpu.base();
     m.cpu.machine().push16(r, exitCode);
-    m.cpu.callFar(m.data.get(pd::stayResidentAddress), r);
+    m.cpu.callFar(m.data.get(program_data::stayResidentAddress), r);
     m.cpu.machine().fault("hopout: DOS did not keep the program resident");
 }
 
 void ManagerExitProcedure(Machine& machine, Registers& r) {
     const Segments segments{static_cast<std::uint16_t>(r.cs - image::kCode)};
     Manager m = ManagerOf(machine, r, segments.data());
-    m.data.set(pd::ExitProc, m.data.get(pd::managerPreviousExit));
-    if (!m.data.flag(pd::managerActive)) {
+    m.data.set(program_data::ExitProc, m.data.get(program_data::managerPreviousExit));
+    if (!m.data.flag(program_data::managerActive)) {
         return;
     }
     UnlinkResident(m);
     DisablePopups(m);
-    if (m.data.flag(pd::wentResident) && insidePopup(m)) {
+    if (m.data.flag(program_data::wentResident) && insidePopup(m)) {
         // The program cannot end under DOS from inside a pop-up: nothing started it there.
         // The pop-up ends instead; the copy is released at its end, or, where that is not
         // possible, stays with its pop-ups off and its hot key free.
         if (!Release(m)) {
             View& d = m.kernel.data();
             for (std::uint16_t scan = 0; scan < kernel::kHotKeyScanCodes; ++scan) {
-                d.set(kd::HotKeyPopup[scan], 0);
+                d.set(kernel_data::HotKeyPopup[scan], 0);
             }
         }
         throw kernel::PopUpResume{};
     }
-    if (!m.data.flag(pd::swapModeChosen) || m.kernel.data().get(kd::SwapActive) == 0) {
+    if (!m.data.flag(program_data::swapModeChosen) ||
+        m.kernel.data().get(kernel_data::SwapActive) == 0) {
         RemoveHooks(m);
     }
 }
 
 void UnloadProcedure(Machine& machine, Registers& r) {
     Manager m = ManagerOf(machine, r, r.ds);
-    ownRecord(m).setFlag(rr::UnloadResult, Release(m));
+    ownRecord(m).setFlag(resident_record::UnloadResult, Release(m));
 }
 
 } // namespace popup

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bios/data_area.h"
+#include "platform/machine/scan_codes.h"
+
 namespace popup {
 
 inline constexpr const char* kProgramName = "HOPOUT";
@@ -16,7 +19,8 @@ inline constexpr const char* kVersionText = "1.03";
 inline constexpr const char* kHotKeyName = "<Alt><F10>";
 
 struct Settings {
-    std::uint16_t HotKey = 0x0844; // Alt+F10: scan code low, shift mask high
+    // Scan code low, shift mask high.
+    std::uint16_t HotKey = platform::bios::shift::kAlt << 8 | platform::scan::kF10;
     std::string SwapDirectory = "C:\\";
     bool ShowSwapMessage = true;
     bool MouseManagementOn = true;

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/attributes.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/toolkit/keys.h"
 #include "platform/toolkit/screen.h"
 #include "popup/image.h"
@@ -13,7 +14,7 @@ namespace popup {
 
 namespace {
 
-namespace rr = kernel::rr;
+namespace resident_record = kernel::resident_record;
 
 // The procedure's locals, in its stack frame: they are swapped out with the rest of the
 // program's upper part while the command processor runs.
@@ -31,18 +32,17 @@ inline constexpr std::uint16_t kFrameBytes = 0x180;
 } // namespace local
 
 constexpr std::uint16_t kFontRows = 0x100;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kVolumeLabel = 0x08;
 
 void beep(const Cpu& cpu, View& data) {
     Write(cpu, data, "\x07");
 }
 
 bool launchBatchExists(const Cpu& cpu, View& data) {
-    const FarPtr name = data.at(pd::scratch);
+    const FarPtr name = data.at(program_data::scratch);
     platform::dos::writeAsciiz(cpu.memory(), name, kLaunchBatch);
     const DosResult a = cpu.attributes(name);
-    return a.ok && (a.ax & (kDirectory | kVolumeLabel)) == 0;
+    namespace attribute = platform::dos::attribute;
+    return a.ok && (a.ax & (attribute::kDirectory | attribute::kVolumeLabel)) == 0;
 }
 
 std::uint16_t normalCursorShape(std::uint16_t modeWord) {
@@ -94,21 +94,22 @@ void PopupProcedure(Machine& machine, Registers& r) {
     frame.set(local::cursorShape, cursor.shape);
     // The program's mouse state is kept, and the driver reset, so the command starts with a
     // plain mouse.
-    if (data.flag(pd::mouseUnitOn)) {
-        mouseCall(cpu, 0x0016, data.get(pd::MouseStateBuffer));
-        data.setFlag(pd::mouseUnitOn, cpu.intr(0x33, 0x0000).ax == 0xFFFF);
+    if (data.flag(program_data::mouseUnitOn)) {
+        mouseCall(cpu, 0x0016, data.get(program_data::MouseStateBuffer));
+        data.setFlag(program_data::mouseUnitOn, cpu.intr(0x33, 0x0000).ax == 0xFFFF);
     }
     // The command starts on a cleared screen, under the line that says how to come back.
     screen.setCursorShape(normalCursorShape(screen.modeWord()));
-    const std::uint8_t attribute = data.get(pd::StartupTextAttr);
+    const std::uint8_t attribute = data.get(program_data::StartupTextAttr);
     screen.fill(screen.whole(), ' ', attribute);
     screen.write(1, 1, kReturnHint, attribute);
     screen.moveCursor(2, 1);
     const bool batch = launchBatchExists(cpu, data);
     View record(machine.memory(), manager.kernel.residentRecord());
-    record.setFlag(rr::InShell, true);
+    record.setFlag(resident_record::InShell, true);
     frame.setCounted(local::command, batch ? kLaunchCommand : "");
-    frame.setCounted(local::swapFileName, data.counted(pd::SwapDirectory) + kShellSwapFile);
+    frame.setCounted(local::swapFileName,
+                     data.counted(program_data::SwapDirectory) + kShellSwapFile);
     Registers call = cpu.base();
     machine.push16(call, frame.at(local::command).segment);
     machine.push16(call, frame.at(local::command).offset);
@@ -117,9 +118,9 @@ void PopupProcedure(Machine& machine, Registers& r) {
     machine.push16(call, 0);
     machine.push16(call, frame.at(local::swapFileName).segment);
     machine.push16(call, frame.at(local::swapFileName).offset);
-    call = cpu.callFar(data.get(pd::SwapAndRunAddress), call);
+    call = cpu.callFar(data.get(program_data::SwapAndRunAddress), call);
     frame.set(local::execResult, call.ax);
-    record.setFlag(rr::InShell, false);
+    record.setFlag(resident_record::InShell, false);
     if (const auto result = static_cast<std::int16_t>(frame.get(local::execResult)); result != 0) {
         beep(cpu, data);
         Write(cpu, data, "Exec error " + std::to_string(result));
@@ -134,8 +135,8 @@ void PopupProcedure(Machine& machine, Registers& r) {
     FreeMem(data, frame.get(local::screenBuffer), frame.get(local::screenBytes));
     screen.setCursorShape(frame.get(local::cursorShape));
     screen.moveCursor(frame.get(local::cursorRow), frame.get(local::cursorColumn));
-    if (data.flag(pd::mouseUnitOn)) {
-        mouseCall(cpu, 0x0017, data.get(pd::MouseStateBuffer));
+    if (data.flag(program_data::mouseUnitOn)) {
+        mouseCall(cpu, 0x0017, data.get(program_data::MouseStateBuffer));
     }
 }
 

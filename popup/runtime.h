@@ -28,7 +28,7 @@ std::uint32_t MaxAvail(const View& data);
 // --- Program start and end ---
 
 // The runtime's start: the heap over the memory DOS gave the program, the vectors it finds
-// (pd::SaveInt), and its Ctrl-C handler, which ends the program through Halt.
+// (program_data::SaveInt), and its Ctrl-C handler, which ends the program through Halt.
 void StartRuntime(const Cpu& cpu, View& data, Segments segments);
 // Puts `procedure` at the head of the exit procedures; the procedure's first act is to put
 // the value kept in `previous` back into ExitProc.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_interface/layout.h"
 #include "platform/toolkit/heap.h"
 #include "platform/toolkit/keys.h"
 #include "platform/toolkit/window.h"
@@ -299,11 +300,12 @@ platform::dos::Program CvShellProgram(Operations operations) {
     program.entry = [operations = std::move(operations)](platform::dos::Process& process) {
         platform::Machine& machine = process.machine();
         // The program's data starts its image; the heap is the rest of the memory DOS gave it,
-        // up to the end of its block (PSP offset 2).
+        // up to the end of its block.
         const platform::FarPtr scratch{process.imageSegment(), 0};
         const auto heapStart =
             static_cast<std::uint16_t>(process.imageSegment() + kImageParagraphs);
-        const std::uint16_t blockEnd = machine.memory().read16(platform::FarPtr{process.psp(), 2});
+        const std::uint16_t blockEnd =
+            platform::dos::Psp(machine.memory(), process.psp()).topOfMemory();
         platform::toolkit::Heap heap(heapStart, blockEnd);
         platform::toolkit::Toolkit toolkit(machine, heap);
         Shell shell{machine,

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 #include "platform/toolkit/editor.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/toolkit.h"

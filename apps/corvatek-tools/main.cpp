@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kit/starter_kit.h"
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 #include "platform/host/runner.h"
 #include "platform/host/terminal_run.h"
 #include "popup/hopout.h"

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/host/harness.h"
 #include "popup/hopout.h"
 

@@ -1,35 +1,16 @@
 #pragma once
 // The BIOS data area at 0040:0000: the fields the BIOS keeps for itself and that programs read
-// and write directly. Each field is a name for a fixed offset and width; `BiosData` reads and
-// writes them in the machine's memory.
+// and write directly. `BiosData` is the view that reads and writes them in the machine's memory.
 
 #include <cstdint>
 
 #include "platform/machine/address.h"
 #include "platform/machine/memory.h"
+#include "platform/machine/view.h"
 
 namespace platform::bios {
 
 constexpr std::uint16_t kBiosDataSegment = 0x0040;
-
-// A field of T at a fixed offset from 0040:0000.
-template <typename T>
-struct Field {
-    std::uint16_t offset;
-
-    constexpr FarPtr address() const { return {kBiosDataSegment, offset}; }
-};
-
-// `count` consecutive fields of T; element i is at offset + i * sizeof(T).
-template <typename T, std::uint16_t count>
-struct FieldArray {
-    std::uint16_t offset;
-
-    static constexpr std::uint16_t size() { return count; }
-    constexpr Field<T> operator[](std::uint16_t i) const {
-        return {static_cast<std::uint16_t>(offset + i * sizeof(T))};
-    }
-};
 
 // The fields, by the names the BIOS gives them.
 namespace bda {
@@ -45,6 +26,11 @@ inline constexpr Field<std::uint8_t> altKeypad{0x19};      // Alt+keypad digits 
 inline constexpr Field<std::uint16_t> keyBufferHead{0x1A}; // offset from 0040h
 inline constexpr Field<std::uint16_t> keyBufferTail{0x1C}; // offset from 0040h
 inline constexpr FieldArray<std::uint16_t, 16> keyBuffer{0x1E};
+// The slot of the key buffer that a head or tail offset points at (programs may move the
+// buffer, so the slot is found by that offset, not by its index in keyBuffer).
+constexpr Field<std::uint16_t> keyBufferSlot(std::uint16_t offset) {
+    return {offset};
+}
 
 inline constexpr Field<std::uint8_t> motorTimeout{0x40};   // diskette motor turn-off countdown
 inline constexpr Field<std::uint8_t> disketteStatus{0x41}; // of the last diskette operation
@@ -104,6 +90,7 @@ constexpr std::uint8_t kScrollLock = 0x10;
 constexpr std::uint8_t kNumLock = 0x20;
 constexpr std::uint8_t kCapsLock = 0x40;
 constexpr std::uint8_t kInsert = 0x80;
+constexpr std::uint8_t kModifierKeys = 0x0F; // the Shift keys, Ctrl and Alt
 } // namespace shift
 
 // Bits of 0040:0018: which keys are held down.
@@ -141,36 +128,18 @@ constexpr std::uint8_t kScanLines400 = 0x10; // with bit 7 clear: 400 lines; wit
 constexpr std::uint8_t kScanLines200 = 0x80; // bits 7,4 = 00: 350 lines
 } // namespace vga
 
-// Reads the fields; for code that may only look (the host's view of the screen).
-class BiosDataReader {
+// The BIOS data area as a view, and as one for code that only looks (the host's view of the
+// screen).
+constexpr FarPtr kBiosDataArea{kBiosDataSegment, 0};
+
+class BiosData : public View {
   public:
-    explicit BiosDataReader(const Memory& memory) : memory_(memory) {}
-
-    std::uint8_t get(Field<std::uint8_t> f) const { return memory_.read8(f.address()); }
-    std::uint16_t get(Field<std::uint16_t> f) const { return memory_.read16(f.address()); }
-    std::uint32_t get(Field<std::uint32_t> f) const { return memory_.read32(f.address()); }
-    bool anySet(Field<std::uint8_t> f, std::uint8_t mask) const { return (get(f) & mask) != 0; }
-
-  private:
-    const Memory& memory_;
+    explicit BiosData(Memory& memory) : View(memory, kBiosDataArea) {}
 };
 
-// Reads and writes the fields.
-class BiosData : public BiosDataReader {
+class BiosDataReader : public ReadOnlyView {
   public:
-    explicit BiosData(Memory& memory) : BiosDataReader(memory), memory_(memory) {}
-
-    void set(Field<std::uint8_t> f, std::uint8_t v) { memory_.write8(f.address(), v); }
-    void set(Field<std::uint16_t> f, std::uint16_t v) { memory_.write16(f.address(), v); }
-    void set(Field<std::uint32_t> f, std::uint32_t v) { memory_.write32(f.address(), v); }
-
-    void setBits(Field<std::uint8_t> f, std::uint8_t mask, bool on) {
-        const std::uint8_t v = get(f);
-        set(f, static_cast<std::uint8_t>(on ? (v | mask) : (v & ~mask)));
-    }
-
-  private:
-    Memory& memory_;
+    explicit BiosDataReader(const Memory& memory) : ReadOnlyView(memory, kBiosDataArea) {}
 };
 
 } // namespace platform::bios

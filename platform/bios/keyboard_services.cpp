@@ -9,10 +9,6 @@ namespace {
 
 constexpr std::uint8_t kShiftBits = shift::kLeftShift | shift::kRightShift;
 
-FarPtr bufferSlot(std::uint16_t offset) {
-    return {kBiosDataSegment, offset};
-}
-
 } // namespace
 
 KeyboardServices::KeyboardServices(Machine& machine, Keyboard& keyboard)
@@ -261,7 +257,7 @@ bool KeyboardServices::store(std::uint16_t code) {
     if (next == bda.get(bda::keyBufferHead)) {
         return false; // full: the key is lost
     }
-    machine_.memory().write16(bufferSlot(tail), code);
+    bda.set(bda::keyBufferSlot(tail), code);
     bda.set(bda::keyBufferTail, next);
     return true;
 }
@@ -285,7 +281,7 @@ bool KeyboardServices::bufferFull() const {
 std::optional<std::uint16_t> KeyboardServices::peek(bool enhanced) {
     BiosData bda(machine_.memory());
     while (bda.get(bda::keyBufferHead) != bda.get(bda::keyBufferTail)) {
-        const std::uint16_t raw = machine_.memory().read16(bufferSlot(bda.get(bda::keyBufferHead)));
+        const std::uint16_t raw = bda.get(bda::keyBufferSlot(bda.get(bda::keyBufferHead)));
         const std::uint16_t code = enhanced ? asEnhancedKey(raw) : asStandardKey(raw);
         if (code != kNoKey || raw == 0x0000) {
             return code;

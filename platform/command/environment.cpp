@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/command/text.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 namespace platform::command {
 

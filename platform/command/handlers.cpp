@@ -8,7 +8,7 @@
 #include "platform/command/device_bits.h"
 #include "platform/command/processor.h"
 #include "platform/command/text.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 namespace platform::command {
 

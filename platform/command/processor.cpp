@@ -7,7 +7,7 @@
 #include "platform/command/names.h"
 #include "platform/command/text.h"
 #include "platform/command/texts.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 namespace platform::command {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 
 namespace platform::command {
 

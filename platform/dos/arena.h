@@ -8,8 +8,8 @@
 #include <functional>
 #include <variant>
 
-#include "platform/dos/errors.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/errors.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/machine/memory.h"
 
 namespace platform::dos {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dos/host_drive.h"
+#include "platform/dos_interface/attributes.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos {
@@ -50,17 +51,6 @@ class ScreenConsoleOutput : public ConsoleOutput {
   public:
     void write(Machine& machine, std::span<const std::uint8_t> bytes) override;
 };
-
-namespace device_info {
-// The IOCTL device information word (function 44h, AL = 0).
-constexpr std::uint16_t kConsoleInput = 0x0001;
-constexpr std::uint16_t kConsoleOutput = 0x0002;
-constexpr std::uint16_t kNul = 0x0004;
-constexpr std::uint16_t kRaw = 0x0020;
-constexpr std::uint16_t kNotEndOfFile = 0x0040;
-constexpr std::uint16_t kDevice = 0x0080;
-constexpr std::uint16_t kIoctl = 0x4000; // the driver takes IOCTL control strings
-} // namespace device_info
 
 class CharacterDevice {
   public:

@@ -14,21 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/dos/errors.h"
 #include "platform/dos/path.h"
+#include "platform/dos_interface/attributes.h"
+#include "platform/dos_interface/errors.h"
 
 namespace platform::dos {
-
-namespace attribute {
-constexpr std::uint8_t kReadOnly = 0x01;
-constexpr std::uint8_t kHidden = 0x02;
-constexpr std::uint8_t kSystem = 0x04;
-constexpr std::uint8_t kVolumeLabel = 0x08;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kArchive = 0x20;
-// What function 43h may set.
-constexpr std::uint8_t kChangeable = kReadOnly | kHidden | kSystem | kArchive;
-} // namespace attribute
 
 struct DriveConfig {
     char letter = 'C';

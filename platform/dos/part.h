@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "platform/dos/errors.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/errors.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos {

@@ -33,14 +33,6 @@ std::string canonicalComponent(std::string_view part, bool wildcards) {
 
 } // namespace
 
-std::string upperCase(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        c = upperCase(c);
-    }
-    return out;
-}
-
 bool isNameCharacter(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {

@@ -9,7 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
+#include "platform/dos_interface/names.h"
 
 namespace platform::dos {
 
@@ -47,13 +48,5 @@ bool isLegalName(std::string_view component);
 std::string elevenCharacterForm(std::string_view component);
 // Whether an 11-character name matches an 11-character pattern ('?' matches anything).
 bool matchesPattern(std::string_view name11, std::string_view pattern11);
-// DOS's upper case: the letters a to z become A to Z; every other byte stays as it is.
-constexpr char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-constexpr std::uint8_t upperCase(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-std::string upperCase(std::string_view s);
 
 } // namespace platform::dos

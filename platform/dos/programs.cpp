@@ -2,7 +2,7 @@
 
 #include "platform/dos/programs.h"
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/dos/path.h"
 
 namespace platform::dos {

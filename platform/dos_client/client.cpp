@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 namespace platform::dos_client {
 

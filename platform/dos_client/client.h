@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
 #include "platform/dos/host_drive.h"
 #include "platform/machine/machine.h"
 

@@ -1,7 +1,7 @@
 #include "platform/host/runner.h"
 
 #include "platform/command/command.h"
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 #include "platform/host/host_process.h"
 
 namespace platform::host {

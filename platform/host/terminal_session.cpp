@@ -62,7 +62,7 @@ class TerminalSession::Devices final : public HostDevices {
         std::uint16_t head = bda.get(bios::bda::keyBufferHead);
         const std::uint16_t tail = bda.get(bios::bda::keyBufferTail);
         while (head != tail && start < end) {
-            const std::uint16_t code = pc_.machine().memory().read16(FarPtr{0x40, head});
+            const std::uint16_t code = bda.get(bios::bda::keyBufferSlot(head));
             // Extended keys (no character, or E0h) have no one way to be typed into a terminal.
             if (const auto character = static_cast<std::uint8_t>(code & 0xFF);
                 character != 0x00 && character != 0xE0) {

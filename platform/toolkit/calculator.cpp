@@ -270,7 +270,7 @@ std::optional<CalculatorKey> keyFor(KeyCode k) {
     switch (k) {
     case key::kDelete:
         return CalculatorKey::ClearEntry;
-    case extendedKey(0x43): // F9
+    case extendedKey(scan::kF9):
         return CalculatorKey::ChangeSign;
     case key::kBackspace:
         return CalculatorKey::Backspace;

@@ -1,5 +1,5 @@
 #include "platform/toolkit/dialog.h"
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 
 #include "platform/toolkit/editor.h"
 
-#include "platform/dos/errors.h"
+#include "platform/dos_interface/errors.h"
 #include "platform/toolkit/dos_file.h"
 
 namespace platform::toolkit {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/scan_codes.h"
 
 namespace platform::toolkit {
 
@@ -40,19 +41,19 @@ constexpr KeyCode kEnter = characterKey(0x0D);
 constexpr KeyCode kEscape = characterKey(0x1B);
 constexpr KeyCode kTab = characterKey(0x09);
 constexpr KeyCode kBackspace = characterKey(0x08);
-constexpr KeyCode kShiftTab = extendedKey(0x0F);
-constexpr KeyCode kF1 = extendedKey(0x3B);
-constexpr KeyCode kF10 = extendedKey(0x44);
-constexpr KeyCode kHome = extendedKey(0x47);
-constexpr KeyCode kUp = extendedKey(0x48);
-constexpr KeyCode kPageUp = extendedKey(0x49);
-constexpr KeyCode kLeft = extendedKey(0x4B);
-constexpr KeyCode kRight = extendedKey(0x4D);
-constexpr KeyCode kEnd = extendedKey(0x4F);
-constexpr KeyCode kDown = extendedKey(0x50);
-constexpr KeyCode kPageDown = extendedKey(0x51);
-constexpr KeyCode kInsert = extendedKey(0x52);
-constexpr KeyCode kDelete = extendedKey(0x53);
+constexpr KeyCode kShiftTab = extendedKey(scan::kTab); // Shift+Tab has no character
+constexpr KeyCode kF1 = extendedKey(scan::kF1);
+constexpr KeyCode kF10 = extendedKey(scan::kF10);
+constexpr KeyCode kHome = extendedKey(scan::kHome);
+constexpr KeyCode kUp = extendedKey(scan::kUp);
+constexpr KeyCode kPageUp = extendedKey(scan::kPageUp);
+constexpr KeyCode kLeft = extendedKey(scan::kLeft);
+constexpr KeyCode kRight = extendedKey(scan::kRight);
+constexpr KeyCode kEnd = extendedKey(scan::kEnd);
+constexpr KeyCode kDown = extendedKey(scan::kDown);
+constexpr KeyCode kPageDown = extendedKey(scan::kPageDown);
+constexpr KeyCode kInsert = extendedKey(scan::kInsert);
+constexpr KeyCode kDelete = extendedKey(scan::kDelete);
 } // namespace key
 
 // The letter of an Alt+letter key, or 0.

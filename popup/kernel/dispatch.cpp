@@ -1,7 +1,7 @@
 #include "popup/kernel/dispatch.h"
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/kernel/swap_exchange.h"
 
 namespace popup::kernel {
@@ -10,6 +10,7 @@ namespace {
 
 using platform::flag::kInterrupt;
 namespace bda = platform::bios::bda;
+namespace kbd3 = platform::bios::kbd3;
 
 constexpr std::uint8_t kMaxHotKeyScan = 0x58;
 
@@ -20,15 +21,15 @@ constexpr std::uint16_t kChained05 = 0, kChained08 = 1, kChained09 = 2, kChained
                         kChained25 = 8, kChained26 = 9, kChained28 = 10;
 
 FarPtr chained(const Kernel& k, std::uint16_t index) {
-    return k.data().get(kd::chainedVectors[index]);
+    return k.data().get(kernel_data::chainedVectors[index]);
 }
 
 std::uint8_t inDos(const Kernel& k) {
-    return k.memory().read8(k.data().get(kd::inDosPointer));
+    return k.memory().read8(k.data().get(kernel_data::inDosPointer));
 }
 
 std::uint8_t criticalErrorFlag(const Kernel& k) {
-    return k.memory().read8(k.data().get(kd::criticalErrorFlagPointer));
+    return k.memory().read8(k.data().get(kernel_data::criticalErrorFlagPointer));
 }
 
 std::uint16_t stackedWord(Machine& m, const Registers& r, std::uint16_t offset) {
@@ -38,13 +39,15 @@ std::uint16_t stackedWord(Machine& m, const Registers& r, std::uint16_t offset) 
 // The count-down of an open request while another hooked interrupt is in service.
 void countDown(Kernel& k) {
     View& d = k.data();
-    const std::uint16_t ticks = d.get(kd::RequestTicks);
+    const std::uint16_t ticks = d.get(kernel_data::RequestTicks);
     if (ticks == 0) {
         return;
     }
-    d.set(kd::RequestTicks, static_cast<std::uint16_t>(ticks - 1));
+    d.set(kernel_data::RequestTicks, static_cast<std::uint16_t>(ticks - 1));
     if (ticks == 1) {
-        d.set(kd::PopupPending[static_cast<std::uint16_t>(d.get(kd::RequestedPopup) - 1)], 0);
+        d.set(kernel_data::PopupPending[static_cast<std::uint16_t>(
+                  d.get(kernel_data::RequestedPopup) - 1)],
+              0);
     }
 }
 
@@ -54,15 +57,15 @@ void countDown(Kernel& k) {
 // spends in the program's wait loop between two polls, and do not count.
 bool otherInterruptInService(const Kernel& k) {
     const std::uint16_t busy = k.busyFlags();
-    return busy != 0 && !(busy == busy::kInt16 && k.work().get(ks::waitPolling) != 0);
+    return busy != 0 && !(busy == busy::kInt16 && k.work().get(kernel_segment::waitPolling) != 0);
 }
 
 void selectPopup(Kernel& k) {
     View& d = k.data();
-    const auto index = static_cast<std::uint16_t>(d.get(kd::RequestedPopup) - 1);
-    d.set(kd::selectedPopupIndex, static_cast<std::uint16_t>(index * 4));
-    d.set(kd::selectedPopupOffset, kd::PopupStack[index].offset);
-    d.set(kd::selectedPopupProcedure, d.get(kd::PopupProc[index]));
+    const auto index = static_cast<std::uint16_t>(d.get(kernel_data::RequestedPopup) - 1);
+    d.set(kernel_data::selectedPopupIndex, static_cast<std::uint16_t>(index * 4));
+    d.set(kernel_data::selectedPopupOffset, kernel_data::PopupStack[index].offset);
+    d.set(kernel_data::selectedPopupProcedure, d.get(kernel_data::PopupProc[index]));
 }
 
 // Starts the requested pop-up when everything is idle; `fromIdle` enters at the start itself
@@ -71,32 +74,33 @@ void selectPopup(Kernel& k) {
 bool TryPopUp(Kernel& k, Registers& r, bool fromIdle) {
     View& d = k.data();
     if (!fromIdle) {
-        if (d.get(kd::PopupsReady) == 0 || d.get(kd::RequestTicks) == 0 || k.busyFlags() != 0) {
+        if (d.get(kernel_data::PopupsReady) == 0 || d.get(kernel_data::RequestTicks) == 0 ||
+            k.busyFlags() != 0) {
             return false;
         }
-        d.set(kd::PopupsReady, 0);
+        d.set(kernel_data::PopupsReady, 0);
         if ((inDos(k) | criticalErrorFlag(k)) != 0) {
-            d.set(kd::PopupsReady, 1); // the request stays open
+            d.set(kernel_data::PopupsReady, 1); // the request stays open
             return false;
         }
     }
-    d.set(kd::RequestTicks, 0);
+    d.set(kernel_data::RequestTicks, 0);
     const Registers saved = r;
     selectPopup(k);
-    const auto requested = static_cast<std::uint16_t>(d.get(kd::RequestedPopup) - 1);
+    const auto requested = static_cast<std::uint16_t>(d.get(kernel_data::RequestedPopup) - 1);
     const bool released = RunPopUp(k, r);
     r = saved;
     if (released) {
         return true;
     }
-    d.set(kd::PopupPending[requested], 0);
-    d.set(kd::PopupsReady, 1);
+    d.set(kernel_data::PopupPending[requested], 0);
+    d.set(kernel_data::PopupsReady, 1);
     return false;
 }
 
 void beep(Kernel& k, const Cpu& cpu) {
-    k.memory().write8(k.at(ks::kBell), 0x07);
-    cpu.write(1, k.at(ks::kBell), 1);
+    k.memory().write8(k.at(kernel_segment::kBell), 0x07);
+    cpu.write(1, k.at(kernel_segment::kBell), 1);
 }
 
 // The pop-up procedure runs on its own stack with the program's DOS
@@ -108,24 +112,25 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
     {
         Machine::Context context(m, popupStack);
         const Cpu cpu(m, popupStack);
-        d.set(kd::interruptedInt21, cpu.getVector(0x21));
-        work.set(ks::interruptedBreakState, cpu.intr(0x21, 0x3300).dl());
+        d.set(kernel_data::interruptedInt21, cpu.getVector(0x21));
+        work.set(kernel_segment::interruptedBreakState, cpu.intr(0x21, 0x3300).dl());
         Registers off = cpu.base();
         off.ax = 0x3301;
         off.setDl(0);
         cpu.intr(0x21, off);
-        cpu.setVector(0x02, d.get(kd::runTimeVectors[11]));
+        cpu.setVector(0x02, d.get(kernel_data::runTimeVectors[11]));
         for (std::uint16_t i = 0; i < 11; ++i) {
-            cpu.setVector(static_cast<std::uint8_t>(0x34 + i), d.get(kd::runTimeVectors[i]));
+            cpu.setVector(static_cast<std::uint8_t>(0x34 + i),
+                          d.get(kernel_data::runTimeVectors[i]));
         }
-        cpu.setVector(0x3F, d.get(kd::programInt3F));
-        cpu.setVector(0x75, d.get(kd::runTimeVectors[12]));
-        cpu.setVector(0x21, k.at(ks::kInt21Filter));
-        work.set(ks::interruptedDta, cpu.dta());
-        cpu.setDta(d.get(kd::programDta));
-        popupStack.ds = d.get(kd::programDataSegment);
-        d.set(kd::popupStackPointer, popupStack.sssp());
-        d.set(kd::popupResumeAddress, k.at(ks::kPopUpResume));
+        cpu.setVector(0x3F, d.get(kernel_data::programInt3F));
+        cpu.setVector(0x75, d.get(kernel_data::runTimeVectors[12]));
+        cpu.setVector(0x21, k.at(kernel_segment::kInt21Filter));
+        work.set(kernel_segment::interruptedDta, cpu.dta());
+        cpu.setDta(d.get(kernel_data::programDta));
+        popupStack.ds = d.get(kernel_data::programDataSegment);
+        d.set(kernel_data::popupStackPointer, popupStack.sssp());
+        d.set(kernel_data::popupResumeAddress, k.at(kernel_segment::kPopUpResume));
         if (k.swapFlag(swap_flag::kMouseDriver)) {
             cpu.intr(0x33, 0x0002);
         }
@@ -133,22 +138,22 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
         call.bp = 0;
         call.setInterruptsEnabled(true);
         try {
-            m.callFar(d.get(kd::selectedPopupProcedure), call);
+            m.callFar(d.get(kernel_data::selectedPopupProcedure), call);
         } catch (const PopUpResume&) {
             // The program ended inside the pop-up; the pop-up ends here as after a return.
         }
-        cpu.setVector(0x21, d.get(kd::interruptedInt21));
+        cpu.setVector(0x21, d.get(kernel_data::interruptedInt21));
     }
-    kernelStack.sp = d.get(kd::kernelStackTop);
+    kernelStack.sp = d.get(kernel_data::kernelStackTop);
     SwapOut(k, kernelStack);
     const Cpu cpu(m, kernelStack);
     if (k.swapFlag(swap_flag::kMouseDriver)) {
         cpu.intr(0x33, 0x0001);
     }
-    cpu.setDta(work.get(ks::interruptedDta));
+    cpu.setDta(work.get(kernel_segment::interruptedDta));
     Registers on = cpu.base();
     on.ax = 0x3301;
-    on.setDl(work.get(ks::interruptedBreakState));
+    on.setDl(work.get(kernel_segment::interruptedBreakState));
     cpu.intr(0x21, on);
 }
 
@@ -156,8 +161,8 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
 
 bool NetWareLoggedIn(Kernel& k, const Cpu& cpu) {
     Memory& m = k.memory();
-    const FarPtr request = k.at(ks::netWareRequest.offset);
-    const FarPtr reply = k.at(ks::netWareReply.offset);
+    const FarPtr request = k.at(kernel_segment::netWareRequest.offset);
+    const FarPtr reply = k.at(kernel_segment::netWareReply.offset);
     m.write16(request, 1);
     m.write8(request + 2, 0x46);
     m.write16(reply, 5);
@@ -177,41 +182,41 @@ void KernelInit(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
     const Cpu cpu(machine, r);
-    d.set(kd::netWareLoginAtLoad, NetWareLoggedIn(k, cpu) ? 1 : 0);
+    d.set(kernel_data::netWareLoginAtLoad, NetWareLoggedIn(k, cpu) ? 1 : 0);
     if (!cpu.getVector(0x33).isNull() && cpu.intr(0x33, 0x0000).ax == 0xFFFF) {
         k.setSwapFlag(swap_flag::kMouseDriver, true);
     }
     const Registers lists = cpu.intr(0x21, 0x5200);
-    d.set(kd::firstMcb,
+    d.set(kernel_data::firstMcb,
           machine.memory().read16(FarPtr{lists.es, static_cast<std::uint16_t>(lists.bx - 2)}));
-    d.set(kd::reservedPointer, FarPtr{});
-    d.set(kd::programDta, cpu.dta());
+    d.set(kernel_data::reservedPointer, FarPtr{});
+    d.set(kernel_data::programDta, cpu.dta());
     const std::uint16_t psp = cpu.currentPsp();
-    d.set(kd::programPsp, psp);
-    d.set(kd::programMcb, static_cast<std::uint16_t>(psp - 1));
+    d.set(kernel_data::programPsp, psp);
+    d.set(kernel_data::programMcb, static_cast<std::uint16_t>(psp - 1));
     d.set(
-        kd::TsrBlockParagraphs,
+        kernel_data::TsrBlockParagraphs,
         static_cast<std::uint16_t>(platform::dos::Psp(machine.memory(), psp).topOfMemory() - psp));
-    d.set(kd::enhancedKeyboard,
-          (platform::bios::BiosDataReader(machine.memory()).get(bda::keyboardFlags3) & 0x10) != 0
+    d.set(kernel_data::enhancedKeyboard,
+          platform::bios::BiosData(machine.memory()).anySet(bda::keyboardFlags3, kbd3::kEnhanced)
               ? 1
               : 0);
     constexpr std::uint8_t kChainedNumbers[] = {0x05, 0x08, 0x09, 0x10, 0x13, 0x14,
                                                 0x16, 0x17, 0x25, 0x26, 0x28};
     for (std::uint16_t i = 0; i < 11; ++i) {
-        d.set(kd::chainedVectors[i], cpu.getVector(kChainedNumbers[i]));
+        d.set(kernel_data::chainedVectors[i], cpu.getVector(kChainedNumbers[i]));
     }
     for (std::uint16_t i = 0; i < 11; ++i) {
-        d.set(kd::runTimeVectors[i], cpu.getVector(static_cast<std::uint8_t>(0x34 + i)));
+        d.set(kernel_data::runTimeVectors[i], cpu.getVector(static_cast<std::uint8_t>(0x34 + i)));
     }
-    d.set(kd::runTimeVectors[11], cpu.getVector(0x02));
-    d.set(kd::runTimeVectors[12], cpu.getVector(0x75));
+    d.set(kernel_data::runTimeVectors[11], cpu.getVector(0x02));
+    d.set(kernel_data::runTimeVectors[12], cpu.getVector(0x75));
     const Registers version = cpu.intr(0x21, 0x3000);
     const auto versionWord = static_cast<std::uint16_t>(version.al() << 8 | version.ah());
-    d.set(kd::dosVersion, versionWord);
+    d.set(kernel_data::dosVersion, versionWord);
     const Registers busy = cpu.intr(0x21, 0x3400);
     const FarPtr inDosAt{busy.es, busy.bx};
-    d.set(kd::inDosPointer, inDosAt);
+    d.set(kernel_data::inDosPointer, inDosAt);
     FarPtr critical = inDosAt;
     if (versionWord == 0x0300) {
         critical.offset = static_cast<std::uint16_t>(
@@ -219,9 +224,9 @@ void KernelInit(Machine& machine, Registers& r) {
     } else if (versionWord >= 0x030A && versionWord <= 0x0563) {
         critical.offset = static_cast<std::uint16_t>(inDosAt.offset - 1);
     } else {
-        d.set(kd::criticalErrorFlagTrusted, 0);
+        d.set(kernel_data::criticalErrorFlagTrusted, 0);
     }
-    d.set(kd::criticalErrorFlagPointer, critical);
+    d.set(kernel_data::criticalErrorFlagPointer, critical);
 }
 
 void KernelEntry(Machine& machine, Registers& r) {
@@ -230,10 +235,10 @@ void KernelEntry(Machine& machine, Registers& r) {
     FarPtr result;
     switch (static_cast<EntryNumber>(n)) {
     case EntryNumber::StayResidentKernelOnly:
-        result = k.at(ks::kStayResidentKernelOnly);
+        result = k.at(kernel_segment::kStayResidentKernelOnly);
         break;
     case EntryNumber::InitialSwapOut:
-        result = k.at(ks::kInitialSwapOut);
+        result = k.at(kernel_segment::kInitialSwapOut);
         break;
     case EntryNumber::RegionStart:
         result = k.at(k.regionStart());
@@ -246,11 +251,11 @@ void KernelEntry(Machine& machine, Registers& r) {
 void PopUpNow(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
-    if (d.get(kd::PopupNowNumber) == 0) {
+    if (d.get(kernel_data::PopupNowNumber) == 0) {
         return;
     }
     const Registers saved = r;
-    d.set(kd::RequestedPopup, d.get(kd::PopupNowNumber));
+    d.set(kernel_data::RequestedPopup, d.get(kernel_data::PopupNowNumber));
     selectPopup(k);
     RunPopUp(k, r);
     r = saved;
@@ -260,7 +265,7 @@ void TimerHandler(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
     const FarPtr previous = chained(k, kChained08);
-    if (d.get(kd::RequestTicks) == 0) {
+    if (d.get(kernel_data::RequestTicks) == 0) {
         machine.jumpFar(previous, r);
         return;
     }
@@ -273,7 +278,7 @@ void TimerHandler(Machine& machine, Registers& r) {
     Registers timer = r;
     timer.setInterruptsEnabled(false);
     machine.callInterruptHandler(previous, timer);
-    if (d.get(kd::RequestTicks) == 0) {
+    if (d.get(kernel_data::RequestTicks) == 0) {
         k.setBusy(busy::kInt08, false);
         return;
     }
@@ -291,17 +296,18 @@ void KeyboardHandler(Machine& machine, Registers& r) {
     View& d = k.data();
     r.setInterruptsEnabled(true);
     auto& ports = machine.ports();
-    const std::uint8_t shift =
-        platform::bios::BiosDataReader(machine.memory()).get(bda::shiftFlags) & 0x0F;
+    const std::uint8_t shift = platform::bios::BiosData(machine.memory()).get(bda::shiftFlags) &
+                               platform::bios::shift::kModifierKeys;
     const std::uint8_t scan = ports.in8(0x60);
-    if (scan <= kMaxHotKeyScan && d.get(kd::HotKeyPopup[scan]) != 0 &&
-        shift == d.get(kd::HotKeyShift[scan])) {
-        const std::uint8_t n = d.get(kd::HotKeyPopup[scan]);
-        const auto pending = kd::PopupPending[static_cast<std::uint16_t>(n - 1)];
-        if (d.get(kd::PopupsReady) == 1 && d.get(pending) == 0 && d.get(kd::RequestTicks) == 0) {
+    if (scan <= kMaxHotKeyScan && d.get(kernel_data::HotKeyPopup[scan]) != 0 &&
+        shift == d.get(kernel_data::HotKeyShift[scan])) {
+        const std::uint8_t n = d.get(kernel_data::HotKeyPopup[scan]);
+        const auto pending = kernel_data::PopupPending[static_cast<std::uint16_t>(n - 1)];
+        if (d.get(kernel_data::PopupsReady) == 1 && d.get(pending) == 0 &&
+            d.get(kernel_data::RequestTicks) == 0) {
             d.set(pending, 1);
-            d.set(kd::RequestedPopup, n);
-            d.set(kd::RequestTicks, d.get(kd::RequestTimeout));
+            d.set(kernel_data::RequestedPopup, n);
+            d.set(kernel_data::RequestTicks, d.get(kernel_data::RequestTimeout));
         }
         // The key is taken: acknowledged to the controller, never seen by the BIOS.
         const std::uint8_t control = ports.in8(0x61);
@@ -323,16 +329,17 @@ void KeyboardHandler(Machine& machine, Registers& r) {
 void KeyboardServicesHandler(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
-    if (d.get(kd::residentRecordPublished) != 0 && (r.ax == 0xF0F0 || r.ax == 0xE0E0)) {
+    if (d.get(kernel_data::residentRecordPublished) != 0 && (r.ax == 0xF0F0 || r.ax == 0xE0E0)) {
         const FarPtr record = k.residentRecord();
-        View(machine.memory(), record).set(rr::Next, FarPtr{});
+        View(machine.memory(), record).set(resident_record::Next, FarPtr{});
         if (r.ax == 0xF0F0) {
             r.ax = 0x0F0F;
             r.es = record.segment;
             r.di = record.offset;
         } else {
             r.ax = 0x1F1F;
-            machine.memory().writeFar(bda::interApplication[0].address(), record);
+            platform::bios::BiosData bios(machine.memory());
+            machine.memory().writeFar(bios.at(bda::interApplication[0]), record);
         }
         return;
     }
@@ -346,9 +353,9 @@ void KeyboardServicesHandler(Machine& machine, Registers& r) {
     const auto serve = [&](Registers& call) {
         const bool poll = (call.ah() & 0xEF) == 0x01;
         k.setBusy(busy::kInt16, true);
-        work.set(ks::waitPolling, poll ? 1 : 0);
+        work.set(kernel_segment::waitPolling, poll ? 1 : 0);
         machine.callInterruptHandler(previous, call);
-        work.set(ks::waitPolling, 0);
+        work.set(kernel_segment::waitPolling, 0);
         k.setBusy(busy::kInt16, false);
     };
     // A pop-up that released the copy leaves nothing of the kernel: the BIOS finishes the call.
@@ -360,7 +367,8 @@ void KeyboardServicesHandler(Machine& machine, Registers& r) {
         return TryPopUp(k, keep, false);
     };
     const std::uint8_t function = r.ah();
-    const bool wait = function == 0x00 || (function == 0x10 && d.get(kd::enhancedKeyboard) != 0);
+    const bool wait =
+        function == 0x00 || (function == 0x10 && d.get(kernel_data::enhancedKeyboard) != 0);
     if (wait) {
         // The wait becomes a poll, so that a pop-up can start while the program waits. A poll
         // of the machine's BIOS waits while no key is there, where a PC's poll would come back
@@ -390,19 +398,20 @@ void DosIdleHandler(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
     const FarPtr previous = chained(k, kChained28);
-    if (d.get(kd::RequestTicks) == 0 || (k.busyFlags() & busy::kInt28) != 0) {
+    if (d.get(kernel_data::RequestTicks) == 0 || (k.busyFlags() & busy::kInt28) != 0) {
         machine.jumpFar(previous, r);
         return;
     }
     r.setInterruptsEnabled(true);
-    if (inDos(k) >= 2 || (d.get(kd::criticalErrorFlagTrusted) != 0 && criticalErrorFlag(k) != 0)) {
+    if (inDos(k) >= 2 ||
+        (d.get(kernel_data::criticalErrorFlagTrusted) != 0 && criticalErrorFlag(k) != 0)) {
         machine.jumpFar(previous, r);
         return;
     }
     k.setBusy(busy::kInt28, true);
     machine.callInterruptHandler(previous, r);
-    if (d.get(kd::RequestTicks) != 0 && (k.busyFlags() & busy::kPopUp) == 0) {
-        d.set(kd::PopupsReady, 0);
+    if (d.get(kernel_data::RequestTicks) != 0 && (k.busyFlags() & busy::kPopUp) == 0) {
+        d.set(kernel_data::PopupsReady, 0);
         k.setBusy(busy::kInt28, false);
         TryPopUp(k, r, true);
         return;
@@ -453,11 +462,11 @@ void PassThrough(Machine& machine, Registers& r, int handlerIndex) {
     const std::uint16_t ip = machine.pop16(r);
     const std::uint16_t cs = machine.pop16(r);
     View work = k.work();
-    work.set(ks::passReturn[w.returnIndex], FarPtr{cs, ip});
+    work.set(kernel_segment::passReturn[w.returnIndex], FarPtr{cs, ip});
     machine.callFar(previous, r);
     machine.push16(r, r.flags);
     r.setInterruptsEnabled(false);
-    const FarPtr back = work.get(ks::passReturn[w.returnIndex]);
+    const FarPtr back = work.get(kernel_segment::passReturn[w.returnIndex]);
     machine.push16(r, back.segment);
     machine.push16(r, back.offset);
     k.setBusy(w.busyBit, false);
@@ -466,17 +475,17 @@ void PassThrough(Machine& machine, Registers& r, int handlerIndex) {
 void Int21Filter(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
-    d.set(kd::criticalErrorCode, 0);
+    d.set(kernel_data::criticalErrorCode, 0);
     Registers call = r;
-    machine.callInterruptHandler(d.get(kd::interruptedInt21), call);
+    machine.callInterruptHandler(d.get(kernel_data::interruptedInt21), call);
     const std::uint16_t flags = r.flags;
     r = call;
     r.flags = flags;
     // Only the carry flag of DOS's result reaches the caller, in the flags it pushed.
     bool carry = call.carry();
-    if (const std::uint8_t code = d.get(kd::criticalErrorCode); code != 0) {
+    if (const std::uint8_t code = d.get(kernel_data::criticalErrorCode); code != 0) {
         r.ax = code;
-        d.set(kd::criticalErrorCode, 0);
+        d.set(kernel_data::criticalErrorCode, 0);
         carry = true;
     }
     const FarPtr stackedFlags{r.ss, static_cast<std::uint16_t>(r.sp + 4)};
@@ -488,7 +497,7 @@ void Int21Filter(Machine& machine, Registers& r) {
 
 void CriticalErrorHandler(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
-    k.data().set(kd::criticalErrorCode, static_cast<std::uint8_t>((r.di & 0x1F) + 0x96));
+    k.data().set(kernel_data::criticalErrorCode, static_cast<std::uint8_t>((r.di & 0x1F) + 0x96));
     r.setAl(3);
 }
 
@@ -496,38 +505,39 @@ bool RunPopUp(Kernel& k, Registers& interrupted) {
     Machine& m = k.machine();
     View& d = k.data();
     View work = k.work();
-    if (d.get(kd::netWareLoginAtLoad) == 0 && NetWareLoggedIn(k, Cpu(m, interrupted))) {
+    if (d.get(kernel_data::netWareLoginAtLoad) == 0 && NetWareLoggedIn(k, Cpu(m, interrupted))) {
         return false;
     }
     k.setBusy(busy::kPopUp, true);
-    work.set(ks::interruptedStack, interrupted.sssp());
+    work.set(kernel_segment::interruptedStack, interrupted.sssp());
     Registers kernelStack = interrupted;
     kernelStack.ss = k.segment();
-    kernelStack.sp = d.get(kd::kernelStackTop);
+    kernelStack.sp = d.get(kernel_data::kernelStackTop);
     kernelStack.cs = k.segment();
-    kernelStack.ip = ks::kPopUpResume;
+    kernelStack.ip = kernel_segment::kPopUpResume;
     kernelStack.setInterruptsEnabled(true);
     {
         Machine::Context context(m, kernelStack);
         const Cpu cpu(m, kernelStack);
-        work.set(ks::interruptedPsp, cpu.currentPsp());
-        cpu.setCurrentPsp(d.get(kd::programPsp));
+        work.set(kernel_segment::interruptedPsp, cpu.currentPsp());
+        cpu.setCurrentPsp(d.get(kernel_data::programPsp));
         if (!k.swapFlag(swap_flag::kEms) && !k.swapFlag(swap_flag::kXms) &&
-            d.get(kd::SwapActive) != 0) {
-            d.set(kd::SwapErrorCode, 0);
-            if (const DosResult a = cpu.attributes(k.at(kd::SwapFileName1.offset)); !a.ok) {
-                d.set(kd::SwapErrorCode, a.ax);
+            d.get(kernel_data::SwapActive) != 0) {
+            d.set(kernel_data::SwapErrorCode, 0);
+            if (const DosResult a = cpu.attributes(k.at(kernel_data::SwapFileName1.offset));
+                !a.ok) {
+                d.set(kernel_data::SwapErrorCode, a.ax);
             }
         }
-        if (d.get(kd::SwapErrorCode) != 0) {
+        if (d.get(kernel_data::SwapErrorCode) != 0) {
             beep(k, cpu);
         } else if (const auto popupStack = SwapIn(k, kernelStack)) {
             runSelectedPopup(k, kernelStack, *popupStack);
         }
-        cpu.setCurrentPsp(work.get(ks::interruptedPsp));
+        cpu.setCurrentPsp(work.get(kernel_segment::interruptedPsp));
     }
     k.setBusy(busy::kPopUp, false);
-    if (d.get(kd::UnloadRequested) != 0) {
+    if (d.get(kernel_data::UnloadRequested) != 0) {
         ReleaseResident(k, Cpu(m, interrupted));
         return true;
     }

@@ -29,22 +29,25 @@ NativeRoutine passThrough(int index) {
 }
 
 void writeDefaults(View& d) {
-    d.set(kd::kernelStackTop, kd::kernelStackTop.offset);
-    d.set(kd::criticalErrorFlagTrusted, 1);
-    d.set(kd::dos3, 1);
-    d.set(kd::SwapMessagesOn, 1);
-    d.set(kd::SwapMessageAttr, 0x70);
-    d.set(kd::SwapMessageRow, 24);
-    d.set(kd::SwapFileAttr, 6);
-    d.set(kd::RequestTimeout, 36);
-    d.setAsciiz(kd::swappingInMessage, kSwappingIn);
-    d.setAsciiz(kd::swappingOutMessage, kSwappingOut);
-    d.setAsciiz(kd::fatalMessage, kFatalSwapMessage);
+    d.set(kernel_data::kernelStackTop, kernel_data::kernelStackTop.offset);
+    d.set(kernel_data::criticalErrorFlagTrusted, 1);
+    d.set(kernel_data::dos3, 1);
+    d.set(kernel_data::SwapMessagesOn, 1);
+    d.set(kernel_data::SwapMessageAttr, 0x70);
+    d.set(kernel_data::SwapMessageRow, 24);
+    d.set(kernel_data::SwapFileAttr, kHiddenSwapFileAttr);
+    d.set(kernel_data::RequestTimeout, 36);
+    d.setAsciiz(kernel_data::swappingInMessage, kSwappingIn);
+    d.setAsciiz(kernel_data::swappingOutMessage, kSwappingOut);
+    d.setAsciiz(kernel_data::fatalMessage, kFatalSwapMessage);
     constexpr std::uint16_t kHandlers[] = {
-        ks::kInt05, ks::kInt08, ks::kInt09, ks::kInt13, ks::kInt16,    ks::kInt25,   ks::kInt26,
-        ks::kInt28, ks::kInt10, ks::kInt14, ks::kInt17, ks::kBareIret, ks::kPopUpNow};
+        kernel_segment::kInt05,   kernel_segment::kInt08, kernel_segment::kInt09,
+        kernel_segment::kInt13,   kernel_segment::kInt16, kernel_segment::kInt25,
+        kernel_segment::kInt26,   kernel_segment::kInt28, kernel_segment::kInt10,
+        kernel_segment::kInt14,   kernel_segment::kInt17, kernel_segment::kBareIret,
+        kernel_segment::kPopUpNow};
     for (std::uint16_t i = 0; i < 13; ++i) {
-        d.set(kd::handlerTable[i], kHandlers[i]);
+        d.set(kernel_data::handlerTable[i], kHandlers[i]);
     }
 }
 
@@ -55,51 +58,52 @@ void InstallKernel(const Cpu& cpu, std::uint16_t psp, std::uint16_t kernelSegmen
     Machine& m = cpu.machine();
     Memory& memory = m.memory();
     const platform::Linear start = FarPtr{kernelSegment, 0}.linear();
-    memory.fill(start, ks::kSegmentParagraphs * 16u, kCodeFiller);
-    memory.fill(start, kd::kSize, 0);
-    memory.fill(FarPtr{kernelSegment, ks::interruptedStack.offset}.linear(), 0x100, 0);
-    memory.fill(FarPtr{kernelSegment, ks::exchangeBuffer.offset}.linear(),
-                ks::exchangeBuffer.length + 16u, 0);
+    memory.fill(start, kernel_segment::kSegmentParagraphs * 16u, kCodeFiller);
+    memory.fill(start, kernel_data::kSize, 0);
+    memory.fill(FarPtr{kernelSegment, kernel_segment::interruptedStack.offset}.linear(), 0x100, 0);
+    memory.fill(FarPtr{kernelSegment, kernel_segment::exchangeBuffer.offset}.linear(),
+                kernel_segment::exchangeBuffer.length + 16u, 0);
     View d(memory, FarPtr{kernelSegment, 0});
     writeDefaults(d);
-    d.set(kd::programDataSegment, dataSegment);
+    d.set(kernel_data::programDataSegment, dataSegment);
 
     const Placed routines[] = {
-        {ks::kInt05, "INT 05h", passThrough(handler::kInt05), Return::Iret, 0},
-        {ks::kInt08, "INT 08h", TimerHandler, Return::Iret, 0},
-        {ks::kInt09, "INT 09h", KeyboardHandler, Return::Iret, 0},
-        {ks::kInt13, "INT 13h", passThrough(handler::kInt13), Return::Iret, 0},
-        {ks::kInt16, "INT 16h", KeyboardServicesHandler, Return::IretResultFlags, 0},
-        {ks::kInt25, "INT 25h", passThrough(handler::kInt25), Return::Iret, 0},
-        {ks::kInt26, "INT 26h", passThrough(handler::kInt26), Return::Iret, 0},
-        {ks::kInt28, "INT 28h", DosIdleHandler, Return::Iret, 0},
-        {ks::kInt10, "INT 10h", passThrough(handler::kInt10), Return::Iret, 0},
-        {ks::kInt14, "INT 14h", passThrough(handler::kInt14), Return::Iret, 0},
-        {ks::kInt17, "INT 17h", passThrough(handler::kInt17), Return::Iret, 0},
-        {ks::kPopUpNow, "PopUpNow", PopUpNow, Return::Far, 0},
-        {ks::kKernelInit, "KernelInit", KernelInit, Return::Far, 0},
-        {ks::kKernelEntry, "KernelEntry", KernelEntry, Return::Far, 2},
-        {ks::kStayResidentKernelOnly, "StayResidentKernelOnly", StayResidentKernelOnly, Return::Far,
-         2},
-        {ks::kInitialSwapOut, "InitialSwapOut", InitialSwapOut, Return::Far, 0},
-        {ks::kInt21Filter, "INT 21h filter", Int21Filter, Return::Iret, 0},
-        {ks::kCriticalErrorHandler, "critical-error handler", CriticalErrorHandler, Return::Iret,
-         0},
-        {ks::kSingleFileExchange, "single-file exchange", SingleFileExchange, Return::Far, 0},
-        {ks::kSingleBlockXmsExchange, "single-block XMS exchange", SingleBlockXmsExchange,
+        {kernel_segment::kInt05, "INT 05h", passThrough(handler::kInt05), Return::Iret, 0},
+        {kernel_segment::kInt08, "INT 08h", TimerHandler, Return::Iret, 0},
+        {kernel_segment::kInt09, "INT 09h", KeyboardHandler, Return::Iret, 0},
+        {kernel_segment::kInt13, "INT 13h", passThrough(handler::kInt13), Return::Iret, 0},
+        {kernel_segment::kInt16, "INT 16h", KeyboardServicesHandler, Return::IretResultFlags, 0},
+        {kernel_segment::kInt25, "INT 25h", passThrough(handler::kInt25), Return::Iret, 0},
+        {kernel_segment::kInt26, "INT 26h", passThrough(handler::kInt26), Return::Iret, 0},
+        {kernel_segment::kInt28, "INT 28h", DosIdleHandler, Return::Iret, 0},
+        {kernel_segment::kInt10, "INT 10h", passThrough(handler::kInt10), Return::Iret, 0},
+        {kernel_segment::kInt14, "INT 14h", passThrough(handler::kInt14), Return::Iret, 0},
+        {kernel_segment::kInt17, "INT 17h", passThrough(handler::kInt17), Return::Iret, 0},
+        {kernel_segment::kPopUpNow, "PopUpNow", PopUpNow, Return::Far, 0},
+        {kernel_segment::kKernelInit, "KernelInit", KernelInit, Return::Far, 0},
+        {kernel_segment::kKernelEntry, "KernelEntry", KernelEntry, Return::Far, 2},
+        {kernel_segment::kStayResidentKernelOnly, "StayResidentKernelOnly", StayResidentKernelOnly,
+         Return::Far, 2},
+        {kernel_segment::kInitialSwapOut, "InitialSwapOut", InitialSwapOut, Return::Far, 0},
+        {kernel_segment::kInt21Filter, "INT 21h filter", Int21Filter, Return::Iret, 0},
+        {kernel_segment::kCriticalErrorHandler, "critical-error handler", CriticalErrorHandler,
+         Return::Iret, 0},
+        {kernel_segment::kSingleFileExchange, "single-file exchange", SingleFileExchange,
          Return::Far, 0},
+        {kernel_segment::kSingleBlockXmsExchange, "single-block XMS exchange",
+         SingleBlockXmsExchange, Return::Far, 0},
     };
     for (const Placed& p : routines) {
         const auto id = m.addRoutine(std::string("hopout kernel: ") + p.name, p.routine, p.how,
                                      p.popBytes, psp);
         m.placeStub(FarPtr{kernelSegment, p.offset}, id);
     }
-    memory.write8(FarPtr{kernelSegment, ks::kBareIret}, kIret);
-    memory.write8(FarPtr{kernelSegment, ks::kBell}, 0x07);
+    memory.write8(FarPtr{kernelSegment, kernel_segment::kBareIret}, kIret);
+    memory.write8(FarPtr{kernelSegment, kernel_segment::kBell}, 0x07);
 
     memory.writeFar(pointers.kernelData, FarPtr{kernelSegment, 0});
-    memory.writeFar(pointers.kernelEntry, FarPtr{kernelSegment, ks::kKernelEntry});
-    cpu.callFar(FarPtr{kernelSegment, ks::kKernelInit}, cpu.base());
+    memory.writeFar(pointers.kernelEntry, FarPtr{kernelSegment, kernel_segment::kKernelEntry});
+    cpu.callFar(FarPtr{kernelSegment, kernel_segment::kKernelInit}, cpu.base());
 }
 
 FarPtr CallKernelEntry(const Cpu& cpu, FarPtr kernelEntry, EntryNumber n) {

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "platform/machine/view.h"
 #include "popup/cpu.h"
 #include "popup/kernel/kernel_data.h"
-#include "popup/view.h"
 
 namespace popup::kernel {
 
@@ -29,24 +29,19 @@ class Kernel {
     FarPtr at(std::uint16_t offset) const { return {segment_, offset}; }
     View work() const { return View(machine_.memory(), FarPtr{segment_, 0}); }
 
-    std::uint16_t swapFlags() const { return data_.get(kd::SwapFlags); }
-    bool swapFlag(std::uint16_t bit) const { return (swapFlags() & bit) != 0; }
-    void setSwapFlag(std::uint16_t bit, bool on) {
-        data_.set(kd::SwapFlags,
-                  static_cast<std::uint16_t>(on ? swapFlags() | bit : swapFlags() & ~bit));
-    }
-    std::uint16_t busyFlags() const { return data_.get(kd::BusyFlags); }
-    void setBusy(std::uint16_t bit, bool on) {
-        const std::uint16_t b = busyFlags();
-        data_.set(kd::BusyFlags, static_cast<std::uint16_t>(on ? b | bit : b & ~bit));
-    }
+    std::uint16_t swapFlags() const { return data_.get(kernel_data::SwapFlags); }
+    bool swapFlag(std::uint16_t bit) const { return data_.anySet(kernel_data::SwapFlags, bit); }
+    void setSwapFlag(std::uint16_t bit, bool on) { data_.setBits(kernel_data::SwapFlags, bit, on); }
+    std::uint16_t busyFlags() const { return data_.get(kernel_data::BusyFlags); }
+    void setBusy(std::uint16_t bit, bool on) { data_.setBits(kernel_data::BusyFlags, bit, on); }
     // The region start of the current mode: 6402, or 8856 in single-file mode.
     std::uint16_t regionStart() const {
-        return swapFlag(swap_flag::kSingleFile) ? ks::kSingleFileRegionStart : ks::kRegionStart;
+        return swapFlag(swap_flag::kSingleFile) ? kernel_segment::kSingleFileRegionStart
+                                                : kernel_segment::kRegionStart;
     }
     std::uint32_t regionLinear() const { return FarPtr{segment_, regionStart()}.linear(); }
-    FarPtr residentRecord() const { return at(kd::residentRecord.offset); }
-    FarPtr handler(int index) const { return at(data_.get(kd::handlerTable[index])); }
+    FarPtr residentRecord() const { return at(kernel_data::residentRecord.offset); }
+    FarPtr handler(int index) const { return at(data_.get(kernel_data::handlerTable[index])); }
 
   private:
     Machine& machine_;

@@ -10,7 +10,19 @@
 
 #include <cstdint>
 
-#include "popup/view.h"
+#include "platform/dos_interface/attributes.h"
+#include "platform/machine/view.h"
+
+namespace popup {
+using platform::Bytes;
+using platform::FarPtr;
+using platform::Field;
+using platform::FieldArray;
+using platform::Memory;
+using platform::readCounted;
+using platform::View;
+using platform::writeCounted;
+} // namespace popup
 
 namespace popup::kernel {
 
@@ -19,7 +31,7 @@ using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 
 // --- KernelData, at offset 0 of the kernel segment ---
-namespace kd {
+namespace kernel_data {
 inline constexpr Field<u16> SwapErrorCode{0};
 inline constexpr Field<u32> bytesLeft{2};
 inline constexpr Field<FarPtr> returnAddress{6};
@@ -99,7 +111,11 @@ inline constexpr Bytes fatalMessage{2148, 78};
 inline constexpr Field<FarPtr> selectedPopupProcedure{2226};
 inline constexpr Field<u16> selectedPopupIndex{2230};
 inline constexpr u16 kSize = 2232;
-} // namespace kd
+} // namespace kernel_data
+
+// The attributes of swap files that are to stay out of directory listings.
+inline constexpr u16 kHiddenSwapFileAttr =
+    platform::dos::attribute::kHidden | platform::dos::attribute::kSystem;
 
 inline constexpr const char* kSwappingIn = "Swapping in...";
 inline constexpr const char* kSwappingOut = "Swapping out...";
@@ -134,7 +150,7 @@ inline constexpr u16 kPopUp = 0x0800;
 } // namespace busy
 
 // --- The resident record (47 bytes, inside KernelData) ---
-namespace rr {
+namespace resident_record {
 inline constexpr Field<FarPtr> Name{0};
 inline constexpr Field<u16> Format{4};
 inline constexpr Field<FarPtr> UnloadEntry{6};
@@ -147,7 +163,7 @@ inline constexpr Field<u8> InShell{23};
 inline constexpr Bytes nameStorage{26, 21};
 inline constexpr u16 kFormat = 0x0400;
 inline constexpr u16 kSize = 47;
-} // namespace rr
+} // namespace resident_record
 
 // --- A vector slot of the resident manager (10 bytes; slots 1 to 15) ---
 namespace slot {
@@ -170,7 +186,7 @@ inline constexpr u16 kSize = 16;
 } // namespace xms_move
 
 // --- The kernel segment after KernelData ---
-namespace ks {
+namespace kernel_segment {
 // Where the kernel's routines sit (each a callback stub, the IRET a single byte).
 inline constexpr u16 kInt05 = 0x0900;
 inline constexpr u16 kInt08 = 0x0908;
@@ -231,7 +247,7 @@ inline constexpr u16 kSingleFileRegionStart = 0x2298; // 8856
 inline constexpr FieldArray<FarPtr, 4> preResidentVectors{kSingleFileRegionStart};
 
 inline constexpr u16 kSegmentParagraphs = 0x22B;
-} // namespace ks
+} // namespace kernel_segment
 
 // What fills code that is not a routine of its own (INT 3): reaching it is a machine fault.
 inline constexpr u8 kCodeFiller = 0xCC;
@@ -248,8 +264,9 @@ inline View ResidentRecordView(Memory& memory, FarPtr record) {
     return View(memory, record);
 }
 inline View SlotView(Memory& memory, std::uint16_t kernelSegment, int n) {
-    return View(memory, FarPtr{kernelSegment, static_cast<std::uint16_t>(kd::vectorSlots.offset +
-                                                                         (n - 1) * slot::kSize)});
+    return View(memory,
+                FarPtr{kernelSegment, static_cast<std::uint16_t>(kernel_data::vectorSlots.offset +
+                                                                 (n - 1) * slot::kSize)});
 }
 
 } // namespace popup::kernel

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
-#include "popup/memory_access.h"
+#include "platform/dos_interface/layout.h"
+#include "popup/kernel/memory_access.h"
 
 namespace popup::kernel {
 
@@ -49,40 +49,40 @@ void writeCell(const Cpu& cpu, std::uint8_t page, std::uint8_t character, std::u
 
 void emsExchange(Kernel& k, const Cpu& cpu) {
     View& d = k.data();
-    const std::uint16_t handle = d.get(kd::SwapHandle);
-    const Linear frame = FarPtr{d.get(kd::EmsFrame), 0}.linear();
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
+    const Linear frame = FarPtr{d.get(kernel_data::EmsFrame), 0}.linear();
     if (!EmsSavePageMap(cpu, handle)) {
         FatalSwapStop(k, cpu);
     }
-    std::uint32_t left = d.get(kd::SwapBytes);
+    std::uint32_t left = d.get(kernel_data::SwapBytes);
     for (std::uint16_t page = 0; left > 0; ++page) {
         if (!EmsMapPage(cpu, handle, page)) {
             // Part of the region holds one image and part the other: neither program can run.
-            d.set(kd::SwapErrorCode, 4);
+            d.set(kernel_data::SwapErrorCode, 4);
             EmsRestorePageMap(cpu, handle);
             FatalSwapStop(k, cpu);
         }
         const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
         k.memory().exchange(k.regionLinear() + Linear{page} * kEmsPageBytes, frame, n);
         left -= n;
-        d.set(kd::bytesLeft, left);
+        d.set(kernel_data::bytesLeft, left);
     }
     EmsRestorePageMap(cpu, handle);
 }
 
 bool xmsMove(Kernel& k, const Cpu& cpu, std::uint32_t length, std::uint16_t fromHandle,
              std::uint32_t from, std::uint16_t toHandle, std::uint32_t to) {
-    const FarPtr record = k.at(kd::XmsMoveRecord.offset);
+    const FarPtr record = k.at(kernel_data::XmsMoveRecord.offset);
     SetXmsMove(k.memory(), record, length, fromHandle, from, toHandle, to);
     Registers r = cpu.base();
     r.ds = k.segment();
-    return XmsMove(Cpu(cpu.machine(), r), k.data().get(kd::xmsEntry), record);
+    return XmsMove(Cpu(cpu.machine(), r), k.data().get(kernel_data::xmsEntry), record);
 }
 
 void xmsTwoImageExchange(Kernel& k, const Cpu& cpu) {
     View& d = k.data();
-    const std::uint32_t length = (d.get(kd::SwapBytes) + 1) & ~1u;
-    const std::uint16_t handle = d.get(kd::SwapHandle);
+    const std::uint32_t length = (d.get(kernel_data::SwapBytes) + 1) & ~1u;
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
     const std::uint32_t region = XmsAddress(k.at(k.regionStart()));
     const bool upperOut = k.swapFlag(swap_flag::kUpperXmsImage);
     // The foreground goes to the free half; the image comes in from the other.
@@ -97,11 +97,11 @@ void xmsTwoImageExchange(Kernel& k, const Cpu& cpu) {
 
 void diskTwoFileExchange(Kernel& k, const Cpu& cpu) {
     View& d = k.data();
-    const FarPtr name1 = k.at(kd::SwapFileName1.offset);
-    const FarPtr name2 = k.at(kd::SwapFileName2.offset);
-    const std::uint32_t total = d.get(kd::SwapBytes);
+    const FarPtr name1 = k.at(kernel_data::SwapFileName1.offset);
+    const FarPtr name2 = k.at(kernel_data::SwapFileName2.offset);
+    const std::uint32_t total = d.get(kernel_data::SwapBytes);
     const auto fail = [&] {
-        d.set(kd::SwapErrorCode, 5);
+        d.set(kernel_data::SwapErrorCode, 5);
         FatalSwapStop(k, cpu);
     };
     // Each chunk of the region through DOS, until `transfer` is short or fails.
@@ -116,28 +116,28 @@ void diskTwoFileExchange(Kernel& k, const Cpu& cpu) {
                 fail();
             }
             done += n;
-            d.set(kd::bytesLeft, total - done);
+            d.set(kernel_data::bytesLeft, total - done);
         }
     };
-    const DosResult created = cpu.create(name2, d.get(kd::SwapFileAttr));
+    const DosResult created = cpu.create(name2, d.get(kernel_data::SwapFileAttr));
     if (!created.ok) {
         fail();
     }
-    d.set(kd::fileHandle, created.ax);
+    d.set(kernel_data::fileHandle, created.ax);
     chunks(created.ax, true);
     cpu.close(created.ax);
     const DosResult opened = cpu.open(name1, 0x00);
     if (!opened.ok) {
         fail();
     }
-    d.set(kd::fileHandle, opened.ax);
+    d.set(kernel_data::fileHandle, opened.ax);
     chunks(opened.ax, false);
     cpu.close(opened.ax);
     cpu.setAttributes(name1, 0);
     cpu.remove(name1);
     cpu.setAttributes(name2, 0);
     cpu.rename(name2, name1);
-    cpu.setAttributes(name1, d.get(kd::SwapFileAttr));
+    cpu.setAttributes(name1, d.get(kernel_data::SwapFileAttr));
 }
 
 void exchangeImage(Kernel& k, Registers& kernelStack) {
@@ -147,16 +147,16 @@ void exchangeImage(Kernel& k, Registers& kernelStack) {
         emsExchange(k, cpu);
     } else if (k.swapFlag(swap_flag::kXms)) {
         if (k.swapFlag(swap_flag::kSingleFile)) {
-            cpu.callFar(k.at(ks::kSingleBlockXmsExchange), cpu.base());
+            cpu.callFar(k.at(kernel_segment::kSingleBlockXmsExchange), cpu.base());
         } else {
             xmsTwoImageExchange(k, cpu);
         }
     } else if (k.swapFlag(swap_flag::kSingleFile)) {
-        cpu.callFar(k.at(ks::kSingleFileExchange), cpu.base());
+        cpu.callFar(k.at(kernel_segment::kSingleFileExchange), cpu.base());
     } else {
         diskTwoFileExchange(k, cpu);
     }
-    kernelStack.ds = k.data().get(kd::programDataSegment);
+    kernelStack.ds = k.data().get(kernel_data::programDataSegment);
 }
 
 // --- Serial ports ---
@@ -167,7 +167,7 @@ std::uint16_t serialBase(const Kernel& k, int port) {
 }
 
 FarPtr serialState(const Kernel& k, int port) {
-    return k.at(static_cast<std::uint16_t>(kd::SerialPortState.offset + 2 * port));
+    return k.at(static_cast<std::uint16_t>(kernel_data::SerialPortState.offset + 2 * port));
 }
 
 void quietSerialPorts(Kernel& k) {
@@ -200,26 +200,27 @@ void restoreSerialPorts(Kernel& k) {
 
 // The vector table and SavedVectorTable change places, with interrupts disabled throughout.
 void exchangeVectorTables(Kernel& k) {
-    k.memory().exchange(0, k.at(kd::SavedVectorTable.offset).linear(), kd::SavedVectorTable.length);
+    k.memory().exchange(0, k.at(kernel_data::SavedVectorTable.offset).linear(),
+                        kernel_data::SavedVectorTable.length);
 }
 
 // Ctrl-Break and Ctrl-C do nothing and a critical error fails the DOS call.
 void guardVectors(Kernel& k, const Cpu& cpu) {
-    cpu.setVector(0x1B, k.at(ks::kBareIret));
-    cpu.setVector(0x23, k.at(ks::kBareIret));
-    cpu.setVector(0x24, k.at(ks::kCriticalErrorHandler));
+    cpu.setVector(0x1B, k.at(kernel_segment::kBareIret));
+    cpu.setVector(0x23, k.at(kernel_segment::kBareIret));
+    cpu.setVector(0x24, k.at(kernel_segment::kCriticalErrorHandler));
 }
 
 constexpr std::uint8_t kPreResidentVectors[] = {0x1B, 0x23, 0x24, 0x3F};
 
 Registers popupRegisters(Kernel& k, const Registers& kernelStack) {
     View& d = k.data();
-    const int index = d.get(kd::RequestedPopup) - 1;
+    const int index = d.get(kernel_data::RequestedPopup) - 1;
     Registers r = kernelStack;
-    const FarPtr stack = d.get(kd::PopupStack[static_cast<std::uint16_t>(index)]);
+    const FarPtr stack = d.get(kernel_data::PopupStack[static_cast<std::uint16_t>(index)]);
     r.ss = stack.segment;
     r.sp = stack.offset;
-    r.ds = d.get(kd::programDataSegment);
+    r.ds = d.get(kernel_data::programDataSegment);
     return r;
 }
 
@@ -227,7 +228,7 @@ Registers popupRegisters(Kernel& k, const Registers& kernelStack) {
 
 void TestCommandInterpreter(Kernel& k, std::uint16_t interruptedPsp) {
     Memory& m = k.memory();
-    std::uint16_t segment = k.data().get(kd::firstMcb);
+    std::uint16_t segment = k.data().get(kernel_data::firstMcb);
     std::uint16_t innermost = 0;
     // A chain longer than memory has blocks is broken; stop rather than walk in circles.
     for (int blocks = 0; blocks < 0xA000; ++blocks) {
@@ -247,18 +248,18 @@ void TestCommandInterpreter(Kernel& k, std::uint16_t interruptedPsp) {
 std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
     View& d = k.data();
     const Cpu cpu(k.machine(), kernelStack);
-    TestCommandInterpreter(k, k.work().get(ks::interruptedPsp));
-    if (d.get(kd::SwapActive) == 0) {
+    TestCommandInterpreter(k, k.work().get(kernel_segment::interruptedPsp));
+    if (d.get(kernel_data::SwapActive) == 0) {
         // Not resident yet: the whole program is in memory.
         View saved(k.memory(), k.at(0));
         for (std::uint16_t i = 0; i < 4; ++i) {
-            saved.set(ks::preResidentVectors[i], cpu.getVector(kPreResidentVectors[i]));
+            saved.set(kernel_segment::preResidentVectors[i], cpu.getVector(kPreResidentVectors[i]));
         }
         guardVectors(k, cpu);
-        d.set(kd::kernelStackTop, kernelStack.sp);
+        d.set(kernel_data::kernelStackTop, kernelStack.sp);
         return popupRegisters(k, kernelStack);
     }
-    if (d.get(kd::SwapReady) != 1 || d.get(kd::ImageInMemory) != 0x00) {
+    if (d.get(kernel_data::SwapReady) != 1 || d.get(kernel_data::ImageInMemory) != 0x00) {
         return std::nullopt;
     }
     if (k.swapFlag(swap_flag::kMouseDriver)) {
@@ -268,27 +269,27 @@ std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
         r.es = 0;
         r.dx = 0;
         r = cpu.intr(0x33, r);
-        d.set(kd::savedMouseHandler[0], r.dx);
-        d.set(kd::savedMouseHandler[1], r.es);
-        d.set(kd::savedMouseHandler[2], r.cx);
+        d.set(kernel_data::savedMouseHandler[0], r.dx);
+        d.set(kernel_data::savedMouseHandler[1], r.es);
+        d.set(kernel_data::savedMouseHandler[2], r.cx);
     }
-    const bool messages = d.get(kd::SwapMessagesOn) != 0;
+    const bool messages = d.get(kernel_data::SwapMessagesOn) != 0;
     if (messages) {
-        ShowMessageRow(k, cpu, kd::swappingInMessage);
+        ShowMessageRow(k, cpu, kernel_data::swappingInMessage);
     }
     if (k.swapFlag(swap_flag::kQuietSerialPorts)) {
         quietSerialPorts(k);
     }
-    d.set(kd::ImageInMemory, 0xFF);
-    platform::dos::Mcb mcb(k.memory(), d.get(kd::programMcb));
+    d.set(kernel_data::ImageInMemory, 0xFF);
+    platform::dos::Mcb mcb(k.memory(), d.get(kernel_data::programMcb));
     View work = k.work();
-    work.set(ks::savedMcbType, mcb.type());
-    work.set(ks::savedMcbSize, mcb.size());
+    work.set(kernel_segment::savedMcbType, mcb.type());
+    work.set(kernel_segment::savedMcbSize, mcb.size());
     mcb.setType(kLastBlock);
-    mcb.setSize(d.get(kd::TsrBlockParagraphs));
+    mcb.setSize(d.get(kernel_data::TsrBlockParagraphs));
     exchangeVectorTables(k);
     guardVectors(k, cpu);
-    d.set(kd::kernelStackTop, kernelStack.sp);
+    d.set(kernel_data::kernelStackTop, kernelStack.sp);
     exchangeImage(k, kernelStack);
     if (messages) {
         RestoreMessageRow(k, cpu);
@@ -300,55 +301,55 @@ void SwapOut(Kernel& k, const Registers& kernelStack) {
     View& d = k.data();
     Registers r = kernelStack;
     const Cpu cpu(k.machine(), r);
-    if (d.get(kd::SwapActive) == 0) {
+    if (d.get(kernel_data::SwapActive) == 0) {
         const View saved(k.memory(), k.at(0));
         for (std::uint16_t i = 0; i < 4; ++i) {
-            cpu.setVector(kPreResidentVectors[i], saved.get(ks::preResidentVectors[i]));
+            cpu.setVector(kPreResidentVectors[i], saved.get(kernel_segment::preResidentVectors[i]));
         }
         return;
     }
-    if (d.get(kd::ImageInMemory) != 0xFF) {
+    if (d.get(kernel_data::ImageInMemory) != 0xFF) {
         return;
     }
-    const bool messages = d.get(kd::SwapMessagesOn) != 0;
+    const bool messages = d.get(kernel_data::SwapMessagesOn) != 0;
     if (messages) {
-        ShowMessageRow(k, cpu, kd::swappingOutMessage);
+        ShowMessageRow(k, cpu, kernel_data::swappingOutMessage);
     }
     guardVectors(k, cpu);
     exchangeImage(k, r);
     exchangeVectorTables(k);
-    platform::dos::Mcb mcb(k.memory(), d.get(kd::programMcb));
+    platform::dos::Mcb mcb(k.memory(), d.get(kernel_data::programMcb));
     const View work = k.work();
-    mcb.setType(work.get(ks::savedMcbType));
-    mcb.setSize(work.get(ks::savedMcbSize));
+    mcb.setType(work.get(kernel_segment::savedMcbType));
+    mcb.setSize(work.get(kernel_segment::savedMcbSize));
     if (k.swapFlag(swap_flag::kQuietSerialPorts)) {
         restoreSerialPorts(k);
     }
     if (messages) {
         RestoreMessageRow(k, cpu);
     }
-    d.set(kd::ImageInMemory, 0x00);
+    d.set(kernel_data::ImageInMemory, 0x00);
     if (k.swapFlag(swap_flag::kMouseDriver)) {
         Registers m = cpu.base();
         m.ax = 0x0014;
-        m.cx = d.get(kd::savedMouseHandler[2]);
-        m.es = d.get(kd::savedMouseHandler[1]);
-        m.dx = d.get(kd::savedMouseHandler[0]);
+        m.cx = d.get(kernel_data::savedMouseHandler[2]);
+        m.es = d.get(kernel_data::savedMouseHandler[1]);
+        m.dx = d.get(kernel_data::savedMouseHandler[0]);
         cpu.intr(0x33, m);
     }
 }
 
 void ReleaseResident(Kernel& k, const Cpu& cpu) {
     View& d = k.data();
-    const std::uint16_t psp = d.get(kd::programPsp);
+    const std::uint16_t psp = d.get(kernel_data::programPsp);
     cpu.freeBlock(platform::dos::Psp(k.memory(), psp).environment());
-    if (d.get(kd::SwapActive) != 0) {
+    if (d.get(kernel_data::SwapActive) != 0) {
         if (k.swapFlag(swap_flag::kEms)) {
-            EmsRelease(cpu, d.get(kd::SwapHandle));
+            EmsRelease(cpu, d.get(kernel_data::SwapHandle));
         } else if (k.swapFlag(swap_flag::kXms)) {
-            XmsRelease(cpu, d.get(kd::xmsEntry), d.get(kd::SwapHandle));
+            XmsRelease(cpu, d.get(kernel_data::xmsEntry), d.get(kernel_data::SwapHandle));
         } else {
-            for (const Bytes name : {kd::SwapFileName1, kd::SwapFileName2}) {
+            for (const Bytes name : {kernel_data::SwapFileName1, kernel_data::SwapFileName2}) {
                 cpu.setAttributes(k.at(name.offset), 0);
                 cpu.remove(k.at(name.offset));
             }
@@ -358,7 +359,7 @@ void ReleaseResident(Kernel& k, const Cpu& cpu) {
 }
 
 void FatalSwapStop(Kernel& k, const Cpu& cpu) {
-    ShowMessageRow(k, cpu, kd::fatalMessage);
+    ShowMessageRow(k, cpu, kernel_data::fatalMessage);
     Registers r = cpu.base();
     r.setInterruptsEnabled(true);
     for (;;) {
@@ -371,32 +372,32 @@ void ShowMessageRow(Kernel& k, const Cpu& cpu, Bytes message) {
     const Registers state = cpu.intr(0x10, 0x0F00);
     const std::uint8_t columns = std::min<std::uint8_t>(state.ah(), 80);
     const std::uint8_t page = state.bh();
-    work.set(ks::messageColumns, columns);
-    work.set(ks::messageMode, state.al());
-    work.set(ks::messagePage, page);
+    work.set(kernel_segment::messageColumns, columns);
+    work.set(kernel_segment::messageMode, state.al());
+    work.set(kernel_segment::messagePage, page);
     if (!textMode(state.al())) {
-        work.set(ks::messageRowSaved, 0);
+        work.set(kernel_segment::messageRowSaved, 0);
         return;
     }
-    std::uint8_t row = k.data().get(kd::SwapMessageRow);
+    std::uint8_t row = k.data().get(kernel_data::SwapMessageRow);
     if (row == 0xFE) {
         row = std::max<std::uint8_t>(
             platform::bios::BiosDataReader(k.memory()).get(bda::rowsMinusOne), 24);
     }
-    work.set(ks::messageRowNumber, row);
+    work.set(kernel_segment::messageRowNumber, row);
     Registers cursor = cpu.base();
     cursor.ax = 0x0300;
     cursor.setBh(page);
-    work.set(ks::messageCursor, cpu.intr(0x10, cursor).dx);
+    work.set(kernel_segment::messageCursor, cpu.intr(0x10, cursor).dx);
     for (std::uint8_t column = 0; column < columns; ++column) {
         setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | column));
         Registers read = cpu.base();
         read.ax = 0x0800;
         read.setBh(page);
-        work.set(ks::messageRow[column], cpu.intr(0x10, read).ax);
+        work.set(kernel_segment::messageRow[column], cpu.intr(0x10, read).ax);
     }
-    work.set(ks::messageRowSaved, 1);
-    const std::uint8_t attribute = k.data().get(kd::SwapMessageAttr);
+    work.set(kernel_segment::messageRowSaved, 1);
+    const std::uint8_t attribute = k.data().get(kernel_data::SwapMessageAttr);
     setCursor(cpu, page, static_cast<std::uint16_t>(row << 8));
     writeCell(cpu, page, ' ', attribute, columns);
     const std::string text = k.data().asciiz(message);
@@ -404,56 +405,57 @@ void ShowMessageRow(Kernel& k, const Cpu& cpu, Bytes message) {
         setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | (2 + i)));
         writeCell(cpu, page, static_cast<std::uint8_t>(text[i]), attribute, 1);
     }
-    setCursor(cpu, page, work.get(ks::messageCursor));
+    setCursor(cpu, page, work.get(kernel_segment::messageCursor));
 }
 
 void RestoreMessageRow(Kernel& k, const Cpu& cpu) {
     View work = k.work();
-    if (work.get(ks::messageRowSaved) == 0) {
+    if (work.get(kernel_segment::messageRowSaved) == 0) {
         return;
     }
-    const std::uint8_t page = work.get(ks::messagePage);
-    const std::uint8_t row = work.get(ks::messageRowNumber);
-    for (std::uint8_t column = 0; column < work.get(ks::messageColumns); ++column) {
-        const std::uint16_t cell = work.get(ks::messageRow[column]);
+    const std::uint8_t page = work.get(kernel_segment::messagePage);
+    const std::uint8_t row = work.get(kernel_segment::messageRowNumber);
+    for (std::uint8_t column = 0; column < work.get(kernel_segment::messageColumns); ++column) {
+        const std::uint16_t cell = work.get(kernel_segment::messageRow[column]);
         setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | column));
         writeCell(cpu, page, static_cast<std::uint8_t>(cell & 0xFF),
                   static_cast<std::uint8_t>(cell >> 8), 1);
     }
-    work.set(ks::messageRowSaved, 0);
-    setCursor(cpu, page, work.get(ks::messageCursor));
+    work.set(kernel_segment::messageRowSaved, 0);
+    setCursor(cpu, page, work.get(kernel_segment::messageCursor));
 }
 
 void SingleFileExchange(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     const Cpu cpu(machine, r);
     View work = k.work();
-    const FarPtr buffer = k.at(ks::exchangeBuffer.offset);
-    const DosResult opened = cpu.open(k.at(kd::SwapFileName1.offset), 0x02);
+    const FarPtr buffer = k.at(kernel_segment::exchangeBuffer.offset);
+    const DosResult opened = cpu.open(k.at(kernel_data::SwapFileName1.offset), 0x02);
     if (!opened.ok) {
         FatalSwapStop(k, cpu);
     }
     const std::uint16_t handle = opened.ax;
-    k.data().set(kd::fileHandle, handle);
-    work.set(ks::singleFilePosition, 0);
+    k.data().set(kernel_data::fileHandle, handle);
+    work.set(kernel_segment::singleFilePosition, 0);
     for (;;) {
         const DosResult got = cpu.read(handle, buffer, kBufferChunk);
         if (!got.ok) {
             FatalSwapStop(k, cpu);
         }
         const std::uint16_t n = got.ax;
-        work.set(ks::singleFileCount, n);
+        work.set(kernel_segment::singleFileCount, n);
         if (n == 0) {
             break;
         }
-        const std::uint16_t position = work.get(ks::singleFilePosition);
+        const std::uint16_t position = work.get(kernel_segment::singleFilePosition);
         const FarPtr chunk = regionChunk(k, position);
-        work.set(ks::singleFileSegment, chunk.segment);
+        work.set(kernel_segment::singleFileSegment, chunk.segment);
         if (!cpu.seek(handle, std::uint32_t{position} * 16).ok || !cpu.write(handle, chunk, n).ok) {
             FatalSwapStop(k, cpu);
         }
         k.memory().copy(buffer.linear(), chunk.linear(), n);
-        work.set(ks::singleFilePosition, static_cast<std::uint16_t>(position + kBufferChunk / 16));
+        work.set(kernel_segment::singleFilePosition,
+                 static_cast<std::uint16_t>(position + kBufferChunk / 16));
         if (n < kBufferChunk) {
             break;
         }
@@ -467,9 +469,9 @@ void SingleBlockXmsExchange(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     const Cpu cpu(machine, r);
     View& d = k.data();
-    const FarPtr buffer = k.at(ks::exchangeBuffer.offset);
-    const std::uint16_t handle = d.get(kd::SwapHandle);
-    std::uint32_t left = d.get(kd::SwapBytes);
+    const FarPtr buffer = k.at(kernel_segment::exchangeBuffer.offset);
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
+    std::uint32_t left = d.get(kernel_data::SwapBytes);
     for (std::uint32_t offset = 0; left > 0; offset += kBufferChunk) {
         const std::uint32_t n = std::min<std::uint32_t>(kBufferChunk, left);
         const std::uint32_t even = (n + 1) & ~1u;
@@ -480,7 +482,7 @@ void SingleBlockXmsExchange(Machine& machine, Registers& r) {
             FatalSwapStop(k, cpu);
         }
         left -= n;
-        d.set(kd::bytesLeft, left);
+        d.set(kernel_data::bytesLeft, left);
     }
 }
 

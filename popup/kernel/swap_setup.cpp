@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/bios/data_area.h"
-#include "platform/dos/layout.h"
-#include "popup/memory_access.h"
+#include "platform/dos_interface/layout.h"
+#include "popup/kernel/memory_access.h"
 
 namespace popup::kernel {
 
@@ -25,7 +25,7 @@ void markSerialPorts(SwapSetUp& s) {
         const std::uint16_t base = bda.get(platform::bios::bda::serialBase[port]);
         if (base != 0 && k.machine().ports().in8(static_cast<std::uint16_t>(base + 1)) != 0) {
             const FarPtr state =
-                k.at(static_cast<std::uint16_t>(kd::SerialPortState.offset + 2 * port));
+                k.at(static_cast<std::uint16_t>(kernel_data::SerialPortState.offset + 2 * port));
             k.memory().write8(state, 0x00);
             k.memory().write8(state + 1, 0xFF);
         }
@@ -45,32 +45,32 @@ SetUpResult swapOutOrRelease(SwapSetUp& s) {
     Kernel& k = s.kernel;
     View& d = k.data();
     if (k.swapFlag(swap_flag::kEms)) {
-        EmsRelease(s.cpu, d.get(kd::SwapHandle));
+        EmsRelease(s.cpu, d.get(kernel_data::SwapHandle));
     } else if (k.swapFlag(swap_flag::kXms)) {
-        XmsRelease(s.cpu, s.xmsDriver, d.get(kd::SwapHandle));
+        XmsRelease(s.cpu, s.xmsDriver, d.get(kernel_data::SwapHandle));
     }
     k.setSwapFlag(swap_flag::kEms, false);
     k.setSwapFlag(swap_flag::kXms, false);
-    d.set(kd::emsChosen, 0);
+    d.set(kernel_data::emsChosen, 0);
     return SetUpResult::SwapOutFailed;
 }
 
 } // namespace
 
 std::uint16_t ResidentParagraphs(const Kernel& k) {
-    const std::uint16_t psp = k.data().get(kd::programPsp);
+    const std::uint16_t psp = k.data().get(kernel_data::programPsp);
     return static_cast<std::uint16_t>(k.segment() + (k.regionStart() + 15) / 16 - psp);
 }
 
 std::int32_t SwapImageBytes(SwapSetUp& s, std::uint16_t paragraphs) {
     const FarPtr regionStart = CallKernelEntry(s.cpu, s.kernelEntry, EntryNumber::RegionStart);
-    const std::uint32_t psp = s.kernel.data().get(kd::programPsp);
+    const std::uint32_t psp = s.kernel.data().get(kernel_data::programPsp);
     return signedBytes(16 * (psp + paragraphs) - regionStart.linear());
 }
 
 bool EmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
     if (!s.policy.emsAllowed ||
-        !ExpandedMemoryPresent(s.cpu, s.scratch, s.kernel.data().get(kd::dosVersion)) ||
+        !ExpandedMemoryPresent(s.cpu, s.scratch, s.kernel.data().get(kernel_data::dosVersion)) ||
         EmsFrameSegment(s.cpu) == 0) {
         return false;
     }
@@ -82,9 +82,9 @@ bool EmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
     const bool single = k.swapFlag(swap_flag::kSingleFile);
     k.setSwapFlag(swap_flag::kSingleFile, false);
     const std::int32_t pages = (SwapImageBytes(s, paragraphs) + 16383) / 16384;
-    k.data().set(kd::EmsPagesNeeded, static_cast<std::uint16_t>(std::max(pages, 0)));
+    k.data().set(kernel_data::EmsPagesNeeded, static_cast<std::uint16_t>(std::max(pages, 0)));
     k.setSwapFlag(swap_flag::kSingleFile, single);
-    return EmsUnallocatedPages(s.cpu) >= k.data().get(kd::EmsPagesNeeded);
+    return EmsUnallocatedPages(s.cpu) >= k.data().get(kernel_data::EmsPagesNeeded);
 }
 
 bool XmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
@@ -111,7 +111,8 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
     Kernel& k = s.kernel;
     View& d = k.data();
     markSerialPorts(s);
-    const auto paragraphs = static_cast<std::uint16_t>(endAddress.segment - d.get(kd::programPsp));
+    const auto paragraphs =
+        static_cast<std::uint16_t>(endAddress.segment - d.get(kernel_data::programPsp));
     const bool emsOk = EmsCanHoldSwap(s, paragraphs);
     if (emsOk) {
         k.setSwapFlag(swap_flag::kSingleFile, false);
@@ -121,17 +122,18 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
     if (swapBytes <= 0) {
         return SetUpResult::Refused;
     }
-    d.set(kd::SwapBytes, static_cast<std::uint32_t>(swapBytes));
+    d.set(kernel_data::SwapBytes, static_cast<std::uint32_t>(swapBytes));
 
     if (emsOk) {
         const std::uint16_t frame = EmsFrameSegment(s.cpu);
-        d.set(kd::EmsFrame, frame);
+        d.set(kernel_data::EmsFrame, frame);
         if (frame != 0) {
-            d.set(kd::EmsPagesNeeded, static_cast<std::uint16_t>((swapBytes + 16383) / 16384));
-            const std::uint16_t handle = EmsAllocate(s.cpu, d.get(kd::EmsPagesNeeded));
-            d.set(kd::SwapHandle, handle);
+            d.set(kernel_data::EmsPagesNeeded,
+                  static_cast<std::uint16_t>((swapBytes + 16383) / 16384));
+            const std::uint16_t handle = EmsAllocate(s.cpu, d.get(kernel_data::EmsPagesNeeded));
+            d.set(kernel_data::SwapHandle, handle);
             if (handle != kNoEmsHandle) {
-                d.set(kd::emsChosen, 1);
+                d.set(kernel_data::emsChosen, 1);
                 k.setSwapFlag(swap_flag::kEms, true);
                 return swapOutOrRelease(s);
             }
@@ -141,12 +143,12 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
         if (!k.swapFlag(swap_flag::kSingleFile)) {
             bytes *= 2;
         }
-        d.set(kd::EmsPagesNeeded, static_cast<std::uint16_t>((bytes + 1023) / 1024));
+        d.set(kernel_data::EmsPagesNeeded, static_cast<std::uint16_t>((bytes + 1023) / 1024));
         std::uint16_t handle = 0;
-        if (XmsAllocate(s.cpu, s.xmsDriver, d.get(kd::EmsPagesNeeded), handle) == 0) {
-            d.set(kd::SwapHandle, handle);
+        if (XmsAllocate(s.cpu, s.xmsDriver, d.get(kernel_data::EmsPagesNeeded), handle) == 0) {
+            d.set(kernel_data::SwapHandle, handle);
             k.setSwapFlag(swap_flag::kXms, true);
-            d.set(kd::xmsEntry, s.xmsDriver);
+            d.set(kernel_data::xmsEntry, s.xmsDriver);
             return swapOutOrRelease(s);
         }
     }
@@ -155,13 +157,13 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
         name2.size() > kMaxSwapFileName) {
         return SetUpResult::Refused;
     }
-    d.setAsciiz(kd::SwapFileName1, name1);
-    d.setAsciiz(kd::SwapFileName2, name2);
+    d.setAsciiz(kernel_data::SwapFileName1, name1);
+    d.setAsciiz(kernel_data::SwapFileName2, name2);
     const std::int32_t free = s.cpu.freeSpaceOn(s.cpu.driveOf(name1));
     const std::int64_t needed =
         k.swapFlag(swap_flag::kSingleFile) ? swapBytes : std::int64_t{2} * swapBytes;
     const bool sufficient = free > needed;
-    d.set(kd::diskSpaceSufficient, sufficient ? 1 : 0);
+    d.set(kernel_data::diskSpaceSufficient, sufficient ? 1 : 0);
     if (!sufficient) {
         return SetUpResult::Refused;
     }
@@ -172,11 +174,11 @@ void InitialSwapOut(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
     const Cpu cpu(machine, r);
-    const std::uint32_t total = d.get(kd::SwapBytes);
-    const std::uint16_t handle = d.get(kd::SwapHandle);
+    const std::uint32_t total = d.get(kernel_data::SwapBytes);
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
     bool ok = true;
-    if (d.get(kd::emsChosen) == 1) {
-        const platform::Linear frame = FarPtr{d.get(kd::EmsFrame), 0}.linear();
+    if (d.get(kernel_data::emsChosen) == 1) {
+        const platform::Linear frame = FarPtr{d.get(kernel_data::EmsFrame), 0}.linear();
         ok = EmsSavePageMap(cpu, handle);
         std::uint32_t left = total;
         for (std::uint16_t page = 0; ok && left > 0; ++page) {
@@ -189,24 +191,24 @@ void InitialSwapOut(Machine& machine, Registers& r) {
             machine.memory().read(k.regionLinear() + std::uint32_t{page} * kEmsPageBytes, bytes);
             machine.memory().write(frame, bytes);
             left -= n;
-            d.set(kd::bytesLeft, left);
+            d.set(kernel_data::bytesLeft, left);
         }
         EmsRestorePageMap(cpu, handle);
     } else if (k.swapFlag(swap_flag::kXms)) {
-        const FarPtr record = k.at(kd::XmsMoveRecord.offset);
+        const FarPtr record = k.at(kernel_data::XmsMoveRecord.offset);
         SetXmsMove(machine.memory(), record, (total + 1) & ~1u, 0,
                    XmsAddress(k.at(k.regionStart())), handle, 0);
         Registers x = cpu.base();
         x.ds = k.segment();
-        ok = XmsMove(Cpu(machine, x), d.get(kd::xmsEntry), record);
+        ok = XmsMove(Cpu(machine, x), d.get(kernel_data::xmsEntry), record);
     } else {
-        const FarPtr name1 = k.at(kd::SwapFileName1.offset);
-        cpu.setAttributes(k.at(kd::SwapFileName2.offset), 0);
+        const FarPtr name1 = k.at(kernel_data::SwapFileName1.offset);
+        cpu.setAttributes(k.at(kernel_data::SwapFileName2.offset), 0);
         cpu.setAttributes(name1, 0);
-        const DosResult created = cpu.create(name1, d.get(kd::SwapFileAttr));
+        const DosResult created = cpu.create(name1, d.get(kernel_data::SwapFileAttr));
         ok = created.ok;
         if (ok) {
-            d.set(kd::fileHandle, created.ax);
+            d.set(kernel_data::fileHandle, created.ax);
             std::uint32_t done = 0;
             while (ok && done < total) {
                 const auto n =
@@ -226,12 +228,12 @@ void InitialSwapOut(Machine& machine, Registers& r) {
         }
     }
     if (ok) {
-        d.set(kd::SwapActive, 1);
-        d.set(kd::SwapReady, 1);
+        d.set(kernel_data::SwapActive, 1);
+        d.set(kernel_data::SwapReady, 1);
     }
-    std::vector<std::uint8_t> table(kd::SavedVectorTable.length);
+    std::vector<std::uint8_t> table(kernel_data::SavedVectorTable.length);
     machine.memory().read(0, table);
-    machine.memory().write(k.at(kd::SavedVectorTable.offset).linear(), table);
+    machine.memory().write(k.at(kernel_data::SavedVectorTable.offset).linear(), table);
     r.setAl(ok ? 1 : 0);
 }
 
@@ -239,7 +241,7 @@ void StayResidentKernelOnly(Machine& machine, Registers& r) {
     const Kernel k(machine, r.cs);
     const std::uint16_t argument =
         machine.memory().read16(FarPtr{r.ss, static_cast<std::uint16_t>(r.sp + 4)});
-    const std::uint16_t psp = k.data().get(kd::programPsp);
+    const std::uint16_t psp = k.data().get(kernel_data::programPsp);
     const std::uint16_t resident = ResidentParagraphs(k);
     // The memory above the resident block goes to the next program, whose code would cover
     // ours on a PC; here nothing would, so ours goes, and what is left of the program there

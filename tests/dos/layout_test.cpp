@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 namespace platform::dos {
 namespace {
@@ -57,6 +57,10 @@ TEST(MemoryLayout, FieldsSitAtTheirOffsets) {
         {"DPB highest cluster", 0x0D, 0x0B20, 2, [&] { return dpb.highestCluster(); }},
         {"DPB sectors per FAT", 0x0F, 9, 2, [&] { return dpb.sectorsPerFat(); }},
         {"DPB media", 0x17, 0xF0, 1, [&] { return dpb.media(); }},
+        {"DPB media before DOS 4", 0x16, 0xF9, 1,
+         [&] { return dpb.get(dpb_field::mediaBeforeDos4); }},
+        {"DPB sectors per FAT before DOS 4", 0x0F, 3, 1,
+         [&] { return dpb.get(dpb_field::sectorsPerFatBeforeDos4); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);

@@ -10,8 +10,8 @@
 namespace popup::testing {
 namespace {
 
-namespace kd = kernel::kd;
-namespace ks = kernel::ks;
+namespace kernel_data = kernel::kernel_data;
+namespace kernel_segment = kernel::kernel_segment;
 namespace swap_flag = kernel::swap_flag;
 
 std::string help() {
@@ -127,16 +127,18 @@ TEST_F(HopoutTest, GoingResidentKeepsOnlyTheKernelAndWritesTheImageToTheFirstSwa
     EXPECT_FALSE(pc().fileExists("!HOPOUT2.SWP"));
     EXPECT_EQ(attributesOf("!HOPOUT1.SWP") & 0x07, 0x06); // hidden and system
     View d = kernelData();
-    EXPECT_EQ(sizeOf("!HOPOUT1.SWP"), d.get(kd::SwapBytes));
-    EXPECT_EQ(d.get(kd::SwapActive), 1);
-    EXPECT_EQ(d.get(kd::ImageInMemory), 0);
+    EXPECT_EQ(sizeOf("!HOPOUT1.SWP"), d.get(kernel_data::SwapBytes));
+    EXPECT_EQ(d.get(kernel_data::SwapActive), 1);
+    EXPECT_EQ(d.get(kernel_data::ImageInMemory), 0);
     EXPECT_EQ(swapFlags() & (swap_flag::kEms | swap_flag::kXms | swap_flag::kSingleFile), 0);
     // The region reaches from the kernel's region start to the end of the block DOS gave.
     const std::uint16_t psp = residentPsp();
     const std::uint32_t regionStart =
-        FarPtr{static_cast<std::uint16_t>(psp + image::kKernel), ks::kRegionStart}.linear();
-    EXPECT_EQ(d.get(kd::SwapBytes), (psp + d.get(kd::TsrBlockParagraphs)) * 16u - regionStart);
-    EXPECT_EQ(d.get(kd::TsrBlockParagraphs), 0xA000 - psp);
+        FarPtr{static_cast<std::uint16_t>(psp + image::kKernel), kernel_segment::kRegionStart}
+            .linear();
+    EXPECT_EQ(d.get(kernel_data::SwapBytes),
+              (psp + d.get(kernel_data::TsrBlockParagraphs)) * 16u - regionStart);
+    EXPECT_EQ(d.get(kernel_data::TsrBlockParagraphs), 0xA000 - psp);
 }
 
 TEST_F(HopoutTest, SingleFileModeKeepsTheBufferedExchangeResident) {
@@ -160,8 +162,8 @@ TEST_F(HopoutTest, ASecondCopyIsRefused) {
 namespace popup::testing {
 namespace {
 
-namespace kd = kernel::kd;
-namespace ks = kernel::ks;
+namespace kernel_data = kernel::kernel_data;
+namespace kernel_segment = kernel::kernel_segment;
 
 std::string readHostFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -235,7 +237,8 @@ TEST_F(PopUpTest, TheExchangeReallyMovesTheBytesThroughTheSwapFiles) {
     const std::uint16_t front = pspNamed(pc(), "FRONT");
     const std::uint16_t psp = residentPsp();
     const platform::Linear regionStart =
-        FarPtr{static_cast<std::uint16_t>(psp + image::kKernel), ks::kRegionStart}.linear();
+        FarPtr{static_cast<std::uint16_t>(psp + image::kKernel), kernel_segment::kRegionStart}
+            .linear();
     const platform::Linear filled = FarPtr{static_cast<std::uint16_t>(front + 0x110), 0}.linear();
     const platform::Linear programName =
         FarPtr{static_cast<std::uint16_t>(psp + image::kData), 0}.linear();
@@ -246,7 +249,7 @@ TEST_F(PopUpTest, TheExchangeReallyMovesTheBytesThroughTheSwapFiles) {
 
     popUp(); // the stand-in command processor now waits at its prompt
     const std::string out = readHostFile(swapFile);
-    ASSERT_EQ(out.size(), kernelData().get(kd::SwapBytes));
+    ASSERT_EQ(out.size(), kernelData().get(kernel_data::SwapBytes));
     for (std::uint32_t i = 0; i < 0x1000; ++i) {
         ASSERT_EQ(static_cast<std::uint8_t>(out[filled - regionStart + i]), pattern(i)) << i;
     }
@@ -331,7 +334,7 @@ TEST_F(PopUpTest, AProgramHookedOnTopKeepsTheCopyResident) {
     ASSERT_TRUE(pc().ended());
     EXPECT_EQ(hopout(" /U"), std::string(kSignOn) + "Unable to unload HOPOUT\n");
     EXPECT_NE(residentPsp(), 0);
-    EXPECT_EQ(kernelData().get(kd::SwapMessagesOn), 1);
+    EXPECT_EQ(kernelData().get(kernel_data::SwapMessagesOn), 1);
     // It still pops up.
     pc().start("FRONT.EXE");
     const auto m = mark();

@@ -35,103 +35,103 @@ void expectPacked(const std::vector<Entry>& fields, std::uint16_t size) {
 TEST(Layout, KernelDataFieldsFollowEachOtherInTheirOrder) {
     expectPacked(
         {
-            {"SwapErrorCode", 2, kd::SwapErrorCode.offset},
-            {"bytes left", 4, kd::bytesLeft.offset},
-            {"return address", 4, kd::returnAddress.offset},
-            {"kernel stack", 256, kd::kernelStack.offset},
-            {"kernel stack top", 2, kd::kernelStackTop.offset},
-            {"ImageInMemory", 1, kd::ImageInMemory.offset},
-            {"SwapReady", 1, kd::SwapReady.offset},
-            {"NetWare login at load", 1, kd::netWareLoginAtLoad.offset},
-            {"critical-error flag trusted", 1, kd::criticalErrorFlagTrusted.offset},
-            {"chained vectors", 11 * 4, kd::chainedVectors.offset},
-            {"run-time vectors", 13 * 4, kd::runTimeVectors.offset},
-            {"interrupted INT 21h vector", 4, kd::interruptedInt21.offset},
-            {"critical error code", 1, kd::criticalErrorCode.offset},
-            {"program data segment", 2, kd::programDataSegment.offset},
-            {"program DTA", 4, kd::programDta.offset},
-            {"program PSP", 2, kd::programPsp.offset},
-            {"program MCB", 2, kd::programMcb.offset},
-            {"enhanced keyboard", 1, kd::enhancedKeyboard.offset},
-            {"DOS 3 flag", 1, kd::dos3.offset},
-            {"BusyFlags", 2, kd::BusyFlags.offset},
-            {"PopupProc", 8 * 4, kd::PopupProc.offset},
-            {"PopupStack", 8 * 4, kd::PopupStack.offset},
-            {"PopupPending", 8, kd::PopupPending.offset},
-            {"HotKeyPopup", 89, kd::HotKeyPopup.offset},
-            {"HotKeyShift", 89, kd::HotKeyShift.offset},
-            {"vector slot table", 15 * 10, kd::vectorSlots.offset},
-            {"RequestTicks", 2, kd::RequestTicks.offset},
-            {"RequestedPopup", 1, kd::RequestedPopup.offset},
-            {"PopupsReady", 1, kd::PopupsReady.offset},
-            {"DOS version", 2, kd::dosVersion.offset},
-            {"EmsPagesNeeded", 2, kd::EmsPagesNeeded.offset},
-            {"SwapBytes", 4, kd::SwapBytes.offset},
-            {"SwapHandle", 2, kd::SwapHandle.offset},
-            {"EmsFrame", 2, kd::EmsFrame.offset},
-            {"file handle", 2, kd::fileHandle.offset},
-            {"EMS chosen", 1, kd::emsChosen.offset},
-            {"disk space sufficient", 1, kd::diskSpaceSufficient.offset},
-            {"SwapMessagesOn", 1, kd::SwapMessagesOn.offset},
-            {"SwapMessageAttr", 1, kd::SwapMessageAttr.offset},
-            {"SwapMessageRow", 1, kd::SwapMessageRow.offset},
-            {"resident record", 47, kd::residentRecord.offset},
-            {"resident record published", 1, kd::residentRecordPublished.offset},
-            {"UnloadRequested", 1, kd::UnloadRequested.offset},
-            {"SwapActive", 1, kd::SwapActive.offset},
-            {"SwapFileName1", 68, kd::SwapFileName1.offset},
-            {"SwapFileName2", 68, kd::SwapFileName2.offset},
-            {"handler table", 13 * 2, kd::handlerTable.offset},
-            {"SavedVectorTable", 1024, kd::SavedVectorTable.offset},
-            {"SerialPortState", 4 * 2, kd::SerialPortState.offset},
-            {"PopupNowNumber", 1, kd::PopupNowNumber.offset},
-            {"reserved pointer", 4, kd::reservedPointer.offset},
-            {"pop-up stack pointer", 4, kd::popupStackPointer.offset},
-            {"pop-up resume address", 4, kd::popupResumeAddress.offset},
-            {"program INT 3Fh vector", 4, kd::programInt3F.offset},
-            {"SwapFlags", 2, kd::SwapFlags.offset},
-            {"saved mouse handler", 3 * 2, kd::savedMouseHandler.offset},
-            {"SwapFileAttr", 2, kd::SwapFileAttr.offset},
-            {"InDOS pointer", 4, kd::inDosPointer.offset},
-            {"TsrBlockParagraphs", 2, kd::TsrBlockParagraphs.offset},
-            {"first MCB", 2, kd::firstMcb.offset},
-            {"XMS entry", 4, kd::xmsEntry.offset},
-            {"critical-error flag pointer", 4, kd::criticalErrorFlagPointer.offset},
-            {"selected pop-up offset", 2, kd::selectedPopupOffset.offset},
-            {"RequestTimeout", 2, kd::RequestTimeout.offset},
-            {"XmsMoveRecord", 16, kd::XmsMoveRecord.offset},
-            {"\"Swapping in...\"", 15, kd::swappingInMessage.offset},
-            {"\"Swapping out...\"", 16, kd::swappingOutMessage.offset},
-            {"fatal message", 78, kd::fatalMessage.offset},
-            {"selected pop-up procedure", 4, kd::selectedPopupProcedure.offset},
-            {"selected pop-up index", 2, kd::selectedPopupIndex.offset},
+            {"SwapErrorCode", 2, kernel_data::SwapErrorCode.offset},
+            {"bytes left", 4, kernel_data::bytesLeft.offset},
+            {"return address", 4, kernel_data::returnAddress.offset},
+            {"kernel stack", 256, kernel_data::kernelStack.offset},
+            {"kernel stack top", 2, kernel_data::kernelStackTop.offset},
+            {"ImageInMemory", 1, kernel_data::ImageInMemory.offset},
+            {"SwapReady", 1, kernel_data::SwapReady.offset},
+            {"NetWare login at load", 1, kernel_data::netWareLoginAtLoad.offset},
+            {"critical-error flag trusted", 1, kernel_data::criticalErrorFlagTrusted.offset},
+            {"chained vectors", 11 * 4, kernel_data::chainedVectors.offset},
+            {"run-time vectors", 13 * 4, kernel_data::runTimeVectors.offset},
+            {"interrupted INT 21h vector", 4, kernel_data::interruptedInt21.offset},
+            {"critical error code", 1, kernel_data::criticalErrorCode.offset},
+            {"program data segment", 2, kernel_data::programDataSegment.offset},
+            {"program DTA", 4, kernel_data::programDta.offset},
+            {"program PSP", 2, kernel_data::programPsp.offset},
+            {"program MCB", 2, kernel_data::programMcb.offset},
+            {"enhanced keyboard", 1, kernel_data::enhancedKeyboard.offset},
+            {"DOS 3 flag", 1, kernel_data::dos3.offset},
+            {"BusyFlags", 2, kernel_data::BusyFlags.offset},
+            {"PopupProc", 8 * 4, kernel_data::PopupProc.offset},
+            {"PopupStack", 8 * 4, kernel_data::PopupStack.offset},
+            {"PopupPending", 8, kernel_data::PopupPending.offset},
+            {"HotKeyPopup", 89, kernel_data::HotKeyPopup.offset},
+            {"HotKeyShift", 89, kernel_data::HotKeyShift.offset},
+            {"vector slot table", 15 * 10, kernel_data::vectorSlots.offset},
+            {"RequestTicks", 2, kernel_data::RequestTicks.offset},
+            {"RequestedPopup", 1, kernel_data::RequestedPopup.offset},
+            {"PopupsReady", 1, kernel_data::PopupsReady.offset},
+            {"DOS version", 2, kernel_data::dosVersion.offset},
+            {"EmsPagesNeeded", 2, kernel_data::EmsPagesNeeded.offset},
+            {"SwapBytes", 4, kernel_data::SwapBytes.offset},
+            {"SwapHandle", 2, kernel_data::SwapHandle.offset},
+            {"EmsFrame", 2, kernel_data::EmsFrame.offset},
+            {"file handle", 2, kernel_data::fileHandle.offset},
+            {"EMS chosen", 1, kernel_data::emsChosen.offset},
+            {"disk space sufficient", 1, kernel_data::diskSpaceSufficient.offset},
+            {"SwapMessagesOn", 1, kernel_data::SwapMessagesOn.offset},
+            {"SwapMessageAttr", 1, kernel_data::SwapMessageAttr.offset},
+            {"SwapMessageRow", 1, kernel_data::SwapMessageRow.offset},
+            {"resident record", 47, kernel_data::residentRecord.offset},
+            {"resident record published", 1, kernel_data::residentRecordPublished.offset},
+            {"UnloadRequested", 1, kernel_data::UnloadRequested.offset},
+            {"SwapActive", 1, kernel_data::SwapActive.offset},
+            {"SwapFileName1", 68, kernel_data::SwapFileName1.offset},
+            {"SwapFileName2", 68, kernel_data::SwapFileName2.offset},
+            {"handler table", 13 * 2, kernel_data::handlerTable.offset},
+            {"SavedVectorTable", 1024, kernel_data::SavedVectorTable.offset},
+            {"SerialPortState", 4 * 2, kernel_data::SerialPortState.offset},
+            {"PopupNowNumber", 1, kernel_data::PopupNowNumber.offset},
+            {"reserved pointer", 4, kernel_data::reservedPointer.offset},
+            {"pop-up stack pointer", 4, kernel_data::popupStackPointer.offset},
+            {"pop-up resume address", 4, kernel_data::popupResumeAddress.offset},
+            {"program INT 3Fh vector", 4, kernel_data::programInt3F.offset},
+            {"SwapFlags", 2, kernel_data::SwapFlags.offset},
+            {"saved mouse handler", 3 * 2, kernel_data::savedMouseHandler.offset},
+            {"SwapFileAttr", 2, kernel_data::SwapFileAttr.offset},
+            {"InDOS pointer", 4, kernel_data::inDosPointer.offset},
+            {"TsrBlockParagraphs", 2, kernel_data::TsrBlockParagraphs.offset},
+            {"first MCB", 2, kernel_data::firstMcb.offset},
+            {"XMS entry", 4, kernel_data::xmsEntry.offset},
+            {"critical-error flag pointer", 4, kernel_data::criticalErrorFlagPointer.offset},
+            {"selected pop-up offset", 2, kernel_data::selectedPopupOffset.offset},
+            {"RequestTimeout", 2, kernel_data::RequestTimeout.offset},
+            {"XmsMoveRecord", 16, kernel_data::XmsMoveRecord.offset},
+            {"\"Swapping in...\"", 15, kernel_data::swappingInMessage.offset},
+            {"\"Swapping out...\"", 16, kernel_data::swappingOutMessage.offset},
+            {"fatal message", 78, kernel_data::fatalMessage.offset},
+            {"selected pop-up procedure", 4, kernel_data::selectedPopupProcedure.offset},
+            {"selected pop-up index", 2, kernel_data::selectedPopupIndex.offset},
         },
-        kd::kSize);
+        kernel_data::kSize);
 }
 
 TEST(Layout, TheMessagesFitTheirFieldsWithTheirZero) {
-    EXPECT_EQ(std::string(kSwappingIn).size() + 1, kd::swappingInMessage.length);
-    EXPECT_EQ(std::string(kSwappingOut).size() + 1, kd::swappingOutMessage.length);
-    EXPECT_EQ(std::string(kFatalSwapMessage).size() + 1, kd::fatalMessage.length);
+    EXPECT_EQ(std::string(kSwappingIn).size() + 1, kernel_data::swappingInMessage.length);
+    EXPECT_EQ(std::string(kSwappingOut).size() + 1, kernel_data::swappingOutMessage.length);
+    EXPECT_EQ(std::string(kFatalSwapMessage).size() + 1, kernel_data::fatalMessage.length);
 }
 
 TEST(Layout, ResidentRecordIs24PackedBytesTwoReservedAndTheName) {
     expectPacked(
         {
-            {"Name", 4, rr::Name.offset},
-            {"Format", 2, rr::Format.offset},
-            {"UnloadEntry", 4, rr::UnloadEntry.offset},
-            {"Previous", 4, rr::Previous.offset},
-            {"Next", 4, rr::Next.offset},
-            {"Kernel", 4, rr::Kernel.offset},
-            {"UnloadResult", 1, rr::UnloadResult.offset},
-            {"InShell", 1, rr::InShell.offset},
+            {"Name", 4, resident_record::Name.offset},
+            {"Format", 2, resident_record::Format.offset},
+            {"UnloadEntry", 4, resident_record::UnloadEntry.offset},
+            {"Previous", 4, resident_record::Previous.offset},
+            {"Next", 4, resident_record::Next.offset},
+            {"Kernel", 4, resident_record::Kernel.offset},
+            {"UnloadResult", 1, resident_record::UnloadResult.offset},
+            {"InShell", 1, resident_record::InShell.offset},
             {"reserved", 2, 24},
-            {"name storage", 21, rr::nameStorage.offset},
+            {"name storage", 21, resident_record::nameStorage.offset},
         },
-        rr::kSize);
-    EXPECT_EQ(kd::residentRecord.length, rr::kSize);
-    EXPECT_EQ(rr::kFormat, 0x0400);
+        resident_record::kSize);
+    EXPECT_EQ(kernel_data::residentRecord.length, resident_record::kSize);
+    EXPECT_EQ(resident_record::kFormat, 0x0400);
 }
 
 TEST(Layout, VectorSlotsAndTheXmsMoveRecord) {
@@ -140,7 +140,7 @@ TEST(Layout, VectorSlotsAndTheXmsMoveRecord) {
                   {"handler", 4, slot::handler.offset},
                   {"installed", 1, slot::installed.offset}},
                  slot::kSize);
-    EXPECT_EQ(slot::kSize * slot::kCount, kd::vectorSlots.length);
+    EXPECT_EQ(slot::kSize * slot::kCount, kernel_data::vectorSlots.length);
     expectPacked({{"length", 4, xms_move::length.offset},
                   {"source handle", 2, xms_move::sourceHandle.offset},
                   {"source offset", 4, xms_move::sourceOffset.offset},
@@ -166,34 +166,39 @@ TEST(Layout, SwapFlagsAndBusyFlagsBits) {
 }
 
 TEST(Layout, TheKernelSegmentKeepsItsRoutinesAndDataBelowTheRegionStart) {
-    EXPECT_EQ(ks::kRegionStart, 6402);
-    EXPECT_EQ(ks::kSingleFileRegionStart, 8856);
-    EXPECT_EQ((ks::kRegionStart + 15) / 16, 401);
-    EXPECT_EQ((ks::kSingleFileRegionStart + 15) / 16, 554);
-    EXPECT_LE(kd::kSize, ks::kInt05);
+    EXPECT_EQ(kernel_segment::kRegionStart, 6402);
+    EXPECT_EQ(kernel_segment::kSingleFileRegionStart, 8856);
+    EXPECT_EQ((kernel_segment::kRegionStart + 15) / 16, 401);
+    EXPECT_EQ((kernel_segment::kSingleFileRegionStart + 15) / 16, 554);
+    EXPECT_LE(kernel_data::kSize, kernel_segment::kInt05);
     for (const std::uint16_t routine :
-         {ks::kInt05, ks::kInt08, ks::kInt09, ks::kInt13, ks::kInt16, ks::kInt25, ks::kInt26,
-          ks::kInt28, ks::kInt10, ks::kInt14, ks::kInt17, ks::kPopUpNow, ks::kKernelInit,
-          ks::kKernelEntry, ks::kStayResidentKernelOnly, ks::kInitialSwapOut, ks::kInt21Filter,
-          ks::kCriticalErrorHandler}) {
-        EXPECT_LT(routine + 5, ks::interruptedStack.offset);
+         {kernel_segment::kInt05, kernel_segment::kInt08, kernel_segment::kInt09,
+          kernel_segment::kInt13, kernel_segment::kInt16, kernel_segment::kInt25,
+          kernel_segment::kInt26, kernel_segment::kInt28, kernel_segment::kInt10,
+          kernel_segment::kInt14, kernel_segment::kInt17, kernel_segment::kPopUpNow,
+          kernel_segment::kKernelInit, kernel_segment::kKernelEntry,
+          kernel_segment::kStayResidentKernelOnly, kernel_segment::kInitialSwapOut,
+          kernel_segment::kInt21Filter, kernel_segment::kCriticalErrorHandler}) {
+        EXPECT_LT(routine + 5, kernel_segment::interruptedStack.offset);
     }
-    EXPECT_LT(ks::singleFileSegment.offset + 2, ks::kRegionStart);
+    EXPECT_LT(kernel_segment::singleFileSegment.offset + 2, kernel_segment::kRegionStart);
     // Single-file mode keeps its exchange routines and their buffer resident too.
-    EXPECT_GE(ks::kSingleFileExchange, ks::kRegionStart);
-    EXPECT_EQ(ks::exchangeBuffer.offset + ks::exchangeBuffer.length, ks::kSingleFileRegionStart);
-    EXPECT_LE(ks::kSingleFileRegionStart + 16, ks::kSegmentParagraphs * 16);
+    EXPECT_GE(kernel_segment::kSingleFileExchange, kernel_segment::kRegionStart);
+    EXPECT_EQ(kernel_segment::exchangeBuffer.offset + kernel_segment::exchangeBuffer.length,
+              kernel_segment::kSingleFileRegionStart);
+    EXPECT_LE(kernel_segment::kSingleFileRegionStart + 16, kernel_segment::kSegmentParagraphs * 16);
 }
 
 TEST(Layout, TheKernelLiesRightAfterTheMainCodeAndTheCoreRightAfterTheKernel) {
     EXPECT_EQ(image::kMainCode, 0x10); // right after the PSP
     EXPECT_GT(image::kKernel, image::kMainCode);
-    EXPECT_EQ(image::kCore, image::kKernel + ks::kSegmentParagraphs);
+    EXPECT_EQ(image::kCore, image::kKernel + kernel_segment::kSegmentParagraphs);
     EXPECT_EQ(image::kShellSwapRegion, image::kCore + image::kCoreParagraphs);
     EXPECT_EQ(image::kData, image::kCode + image::kCodeParagraphs);
     EXPECT_EQ(image::kHeap, image::kStack + image::kStackBytes / 16);
     EXPECT_LE(core::moveRecord.offset + core::moveRecord.length, image::kCoreParagraphs * 16);
-    EXPECT_LE(pd::scratch.offset + pd::scratch.length, image::kDataParagraphs * 16);
+    EXPECT_LE(program_data::scratch.offset + program_data::scratch.length,
+              image::kDataParagraphs * 16);
 }
 
 } // namespace

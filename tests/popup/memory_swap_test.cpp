@@ -9,8 +9,8 @@
 namespace popup::testing {
 namespace {
 
-namespace kd = kernel::kd;
-namespace ks = kernel::ks;
+namespace kernel_data = kernel::kernel_data;
+namespace kernel_segment = kernel::kernel_segment;
 namespace swap_flag = kernel::swap_flag;
 using platform::Machine;
 
@@ -80,7 +80,7 @@ class MemorySwapTest : public PopupTest {
         return FarPtr{static_cast<std::uint16_t>(residentPsp() + image::kKernel), regionStart}
             .linear();
     }
-    std::uint32_t patternOffset(std::uint16_t regionStart = ks::kRegionStart) {
+    std::uint32_t patternOffset(std::uint16_t regionStart = kernel_segment::kRegionStart) {
         std::uint16_t front = 0;
         pc().dos().arena().forEachBlock([&](platform::dos::Mcb mcb) {
             if (mcb.owner() == mcb.block() && mcb.name() == "FRONT") {
@@ -92,7 +92,7 @@ class MemorySwapTest : public PopupTest {
     }
     std::uint32_t dataOffset() {
         return FarPtr{static_cast<std::uint16_t>(residentPsp() + image::kData), 0}.linear() -
-               regionLinear(ks::kRegionStart);
+               regionLinear(kernel_segment::kRegionStart);
     }
 
     // Runs `look` inside a program of its own, now, and returns what it read.
@@ -113,11 +113,11 @@ TEST_F(MemorySwapTest, ExpandedMemoryIsTheFirstChoiceAndHoldsTheImageOrTheForegr
     EXPECT_FALSE(pc().fileExists("!HOPOUT1.SWP"));
     View d = kernelData();
     EXPECT_EQ(swapFlags() & (swap_flag::kEms | swap_flag::kXms), swap_flag::kEms);
-    EXPECT_EQ(d.get(kd::EmsPagesNeeded), (d.get(kd::SwapBytes) + 16383) / 16384);
+    EXPECT_EQ(d.get(kernel_data::EmsPagesNeeded), (d.get(kernel_data::SwapBytes) + 16383) / 16384);
     EXPECT_EQ(residentParagraphs(), image::kKernel + 401);
     // The memory is fast: the swap messages are not worth showing.
-    EXPECT_EQ(d.get(kd::SwapMessagesOn), 0);
-    const std::uint16_t handle = d.get(kd::SwapHandle);
+    EXPECT_EQ(d.get(kernel_data::SwapMessagesOn), 0);
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
 
     // While the pop-up runs, the stand-in command processor looks at the handle's pages.
     std::vector<std::uint8_t> during;
@@ -148,9 +148,9 @@ TEST_F(MemorySwapTest, ExtendedMemoryKeepsTwoImagesAndSwitchesBetweenThem) {
     View d = kernelData();
     EXPECT_EQ(swapFlags() & (swap_flag::kEms | swap_flag::kXms | swap_flag::kUpperXmsImage),
               swap_flag::kXms);
-    const std::uint32_t swapBytes = d.get(kd::SwapBytes);
-    EXPECT_EQ(d.get(kd::EmsPagesNeeded), (2 * swapBytes + 1023) / 1024);
-    const std::uint16_t handle = d.get(kd::SwapHandle);
+    const std::uint32_t swapBytes = d.get(kernel_data::SwapBytes);
+    EXPECT_EQ(d.get(kernel_data::EmsPagesNeeded), (2 * swapBytes + 1023) / 1024);
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
     const std::uint32_t upper = (swapBytes + 1) & ~1u;
     std::vector<std::uint8_t> during;
     std::uint16_t flagsDuring = 0;
@@ -177,12 +177,12 @@ TEST_F(MemorySwapTest, ExtendedMemoryInOneBlockExchangesThroughTheBuffer) {
     View d = kernelData();
     EXPECT_EQ(swapFlags() & (swap_flag::kXms | swap_flag::kSingleFile),
               swap_flag::kXms | swap_flag::kSingleFile);
-    EXPECT_EQ(d.get(kd::EmsPagesNeeded), (d.get(kd::SwapBytes) + 1023) / 1024);
+    EXPECT_EQ(d.get(kernel_data::EmsPagesNeeded), (d.get(kernel_data::SwapBytes) + 1023) / 1024);
     EXPECT_EQ(residentParagraphs(), image::kKernel + 554);
-    const std::uint16_t handle = d.get(kd::SwapHandle);
+    const std::uint16_t handle = d.get(kernel_data::SwapHandle);
     std::vector<std::uint8_t> during;
     pc().start("FRONT.EXE");
-    const std::uint32_t patternAt = patternOffset(ks::kSingleFileRegionStart);
+    const std::uint32_t patternAt = patternOffset(kernel_segment::kSingleFileRegionStart);
     pc().install("TESTSHEL.COM",
                  TestShell([&](Process& p) { during = readXms(p, handle, patternAt, 256); }));
     popUp();
@@ -220,7 +220,7 @@ TEST_F(SmallExpandedMemoryTest, TooLittleMemoryLeavesTheDisk) {
     hopout("");
     EXPECT_EQ(swapFlags() & (swap_flag::kEms | swap_flag::kXms), 0);
     EXPECT_TRUE(pc().fileExists("!HOPOUT1.SWP"));
-    EXPECT_EQ(kernelData().get(kd::SwapMessagesOn), 1);
+    EXPECT_EQ(kernelData().get(kernel_data::SwapMessagesOn), 1);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 #include "platform/host/harness.h"
 #include "popup/hopout.h"
 #include "popup/image.h"
@@ -184,7 +184,7 @@ class PopupTest : public ::testing::Test {
         return View(pc().memory(),
                     FarPtr{static_cast<std::uint16_t>(residentPsp() + image::kKernel), 0});
     }
-    std::uint16_t swapFlags() { return kernelData().get(kernel::kd::SwapFlags); }
+    std::uint16_t swapFlags() { return kernelData().get(kernel::kernel_data::SwapFlags); }
 
     std::uint8_t attributesOf(std::string_view name) {
         return pc().dos().drive('C')->attributes(pc().driveC() / std::string(name));

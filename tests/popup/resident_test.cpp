@@ -14,9 +14,9 @@
 namespace popup::testing {
 namespace {
 
-namespace kd = kernel::kd;
-namespace rr = kernel::rr;
-namespace ks = kernel::ks;
+namespace kernel_data = kernel::kernel_data;
+namespace resident_record = kernel::resident_record;
+namespace kernel_segment = kernel::kernel_segment;
 using platform::Machine;
 using platform::Return;
 
@@ -31,7 +31,8 @@ class ResidentTest : public PopupTest {
         : PopupTest(std::move(options)) {}
 
     FarPtr recordOf(std::uint16_t psp) {
-        return {static_cast<std::uint16_t>(psp + image::kKernel), kd::residentRecord.offset};
+        return {static_cast<std::uint16_t>(psp + image::kKernel),
+                kernel_data::residentRecord.offset};
     }
     std::uint16_t pspNamed(std::string_view name) {
         std::uint16_t psp = 0;
@@ -56,19 +57,20 @@ TEST_F(ResidentTest, TwoProgramsOnTheManagerLinkTheirRecordsAndUnloadInTurn) {
     ASSERT_NE(b, 0);
     const View recordA(pc().memory(), recordOf(a));
     const View recordB(pc().memory(), recordOf(b));
-    EXPECT_EQ(recordB.get(rr::Previous), recordOf(a));
-    EXPECT_EQ(recordA.get(rr::Next), recordOf(b));
-    EXPECT_TRUE(recordA.get(rr::Previous).isNull());
-    EXPECT_EQ(readCounted(pc().memory(), recordB.get(rr::Name)), "OTHER");
-    EXPECT_EQ(recordB.get(rr::Format), 0x0400);
-    EXPECT_EQ(recordB.get(rr::Kernel), (FarPtr{static_cast<std::uint16_t>(b + image::kKernel), 0}));
+    EXPECT_EQ(recordB.get(resident_record::Previous), recordOf(a));
+    EXPECT_EQ(recordA.get(resident_record::Next), recordOf(b));
+    EXPECT_TRUE(recordA.get(resident_record::Previous).isNull());
+    EXPECT_EQ(readCounted(pc().memory(), recordB.get(resident_record::Name)), "OTHER");
+    EXPECT_EQ(recordB.get(resident_record::Format), 0x0400);
+    EXPECT_EQ(recordB.get(resident_record::Kernel),
+              (FarPtr{static_cast<std::uint16_t>(b + image::kKernel), 0}));
 
     // OTHER hooks INT 09h on top of HOPOUT: HOPOUT cannot go first.
     EXPECT_EQ(hopout(" /U"), std::string(kSignOn) + "Unable to unload HOPOUT\n");
     pc().start("OTHER.EXE", " /U");
     EXPECT_NE(pc().output().find("OTHER unloaded\n"), std::string::npos);
     EXPECT_EQ(pspNamed("OTHER"), 0);
-    EXPECT_TRUE(recordA.get(rr::Next).isNull());
+    EXPECT_TRUE(recordA.get(resident_record::Next).isNull());
     EXPECT_EQ(hopout(" /U"), std::string(kSignOn) + "HOPOUT unloaded\n");
 }
 
@@ -164,15 +166,15 @@ TEST_F(ResidentTest, SingleFileModeExchangesTheImageInPlace) {
     pc().start("FRONT.EXE");
     const std::uint16_t psp = residentPsp();
     const std::uint16_t front = pspNamed("FRONT");
-    const platform::Linear regionStart =
-        FarPtr{static_cast<std::uint16_t>(psp + image::kKernel), ks::kSingleFileRegionStart}
-            .linear();
+    const platform::Linear regionStart = FarPtr{static_cast<std::uint16_t>(psp + image::kKernel),
+                                                kernel_segment::kSingleFileRegionStart}
+                                             .linear();
     const platform::Linear filled = FarPtr{static_cast<std::uint16_t>(front + 0x110), 0}.linear();
     const platform::Linear data =
         FarPtr{static_cast<std::uint16_t>(psp + image::kData), 0}.linear();
     const auto file = pc().driveC() / "!HOPOUT1.SWP";
     const std::size_t size = std::filesystem::file_size(file);
-    EXPECT_EQ(size, kernelData().get(kd::SwapBytes));
+    EXPECT_EQ(size, kernelData().get(kernel_data::SwapBytes));
     popUp();
     const std::string out = readHostFile(file);
     ASSERT_EQ(out.size(), size);
@@ -195,7 +197,7 @@ TEST_F(ResidentTest, ADiskThatFillsUpDuringTheExchangeStopsTheMachineWithTheFata
     EXPECT_EQ(pc().text(24, 0, 79),
               "  Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>.");
     EXPECT_EQ(pc().attribute(24, 2), 0x70);
-    EXPECT_EQ(kernelData().get(kd::SwapErrorCode), 5);
+    EXPECT_EQ(kernelData().get(kernel_data::SwapErrorCode), 5);
     pc().type("q"); // nothing gets through any more
     EXPECT_TRUE(pc().running());
     EXPECT_TRUE(pc().shows("Fatal error swapping"));
@@ -282,7 +284,7 @@ TEST_F(ResidentTest, TheMessageRowShowsTheMessageAndComesBackAsItWas) {
                                  call(p, 0x10, 0x0200, [](Registers& r) { r.dx = 0x0305; });
                                  kernel::Kernel k(p.machine(), kernelSegment);
                                  const Cpu cpu(p.machine(), p.registers());
-                                 kernel::ShowMessageRow(k, cpu, kd::swappingInMessage);
+                                 kernel::ShowMessageRow(k, cpu, kernel_data::swappingInMessage);
                                  step = 1;
                                  call(p, 0x16, 0x0000);
                                  kernel::RestoreMessageRow(k, cpu);
@@ -334,7 +336,7 @@ TEST_F(ResidentTest, TheSwappedOutImageAndAFreedKernelCannotRun) {
     const std::uint16_t psp = residentPsp();
     const Segments segments{psp};
     const FarPtr popupProcedure = segments.routine(image::kPopupProcedure);
-    const FarPtr keyboardHandler{segments.kernel(), ks::kInt16};
+    const FarPtr keyboardHandler{segments.kernel(), kernel_segment::kInt16};
     FarPtr target;
     pc().install("JUMP.EXE", {[&](Process& p) {
                                   Registers r = p.registers();

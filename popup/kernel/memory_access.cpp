@@ -1,6 +1,7 @@
-#include "popup/memory_access.h"
+#include "popup/kernel/memory_access.h"
 
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/attributes.h"
+#include "platform/dos_interface/layout.h"
 #include "popup/kernel/kernel_data.h"
 
 namespace popup {
@@ -8,8 +9,6 @@ namespace popup {
 namespace {
 
 constexpr std::uint8_t kIret = 0xCF;
-constexpr std::uint16_t kCharacterDevice = 0x0080;
-constexpr std::uint16_t kRemoteHandle = 0x8000;
 
 Registers ems(const Cpu& cpu, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0) {
     Registers r = cpu.base();
@@ -43,12 +42,13 @@ bool ExpandedMemoryPresent(const Cpu& cpu, FarPtr scratch, std::uint16_t dosVers
         return cpu.intr(0x21, r);
     };
     bool present = false;
-    if (const Registers info = ioctl(0x4400); !info.carry() && (info.dx & kCharacterDevice) != 0) {
+    if (const Registers info = ioctl(0x4400);
+        !info.carry() && (info.dx & platform::dos::device_info::kDevice) != 0) {
         if (const Registers status = ioctl(0x4407); !status.carry() && status.al() != 0) {
             present = true;
             if (dosVersion >= 0x030A) {
                 const Registers remote = ioctl(0x440A);
-                if (!remote.carry() && (remote.dx & kRemoteHandle) != 0) {
+                if (!remote.carry() && (remote.dx & platform::dos::remote::kHandle) != 0) {
                     present = false;
                 }
             }

@@ -1,8 +1,8 @@
-#include "popup/view.h"
+#include "platform/machine/view.h"
 
 #include <algorithm>
 
-namespace popup {
+namespace platform {
 
 std::string readCounted(const Memory& memory, FarPtr at) {
     const std::uint8_t length = memory.read8(at);
@@ -21,7 +21,7 @@ void writeCounted(Memory& memory, FarPtr at, std::string_view s) {
     }
 }
 
-std::string View::counted(Bytes b) const {
+std::string ReadOnlyView::counted(Bytes b) const {
     std::string s = readCounted(*memory_, at(b));
     if (s.size() >= b.length) {
         s.resize(b.length - 1u);
@@ -33,9 +33,9 @@ void View::setCounted(Bytes b, std::string_view s) {
     writeCounted(*memory_, at(b), s.substr(0, b.length - 1u));
 }
 
-std::string View::asciiz(Bytes b) const {
+std::string ReadOnlyView::text(Bytes b) const {
     std::string s;
-    for (std::uint16_t i = 0; i + 1 < b.length; ++i) {
+    for (std::uint16_t i = 0; i < b.length; ++i) {
         const std::uint8_t c = memory_->read8(at(b) + i);
         if (c == 0) {
             break;
@@ -43,6 +43,16 @@ std::string View::asciiz(Bytes b) const {
         s.push_back(static_cast<char>(c));
     }
     return s;
+}
+
+void View::setText(Bytes b, std::string_view s, std::uint8_t pad) {
+    for (std::uint16_t i = 0; i < b.length; ++i) {
+        memory_->write8(at(b) + i, i < s.size() ? static_cast<std::uint8_t>(s[i]) : pad);
+    }
+}
+
+std::string ReadOnlyView::asciiz(Bytes b) const {
+    return text(Bytes{b.offset, static_cast<std::uint16_t>(b.length - 1u)});
 }
 
 void View::setAsciiz(Bytes b, std::string_view s) {
@@ -53,4 +63,4 @@ void View::setAsciiz(Bytes b, std::string_view s) {
     memory_->write8(at(b) + static_cast<std::uint16_t>(length), 0);
 }
 
-} // namespace popup
+} // namespace platform

@@ -1,73 +1,58 @@
-#include "platform/dos/layout.h"
+#include "platform/dos_interface/layout.h"
 
 #include <algorithm>
 
 namespace platform::dos {
 
-std::string MemoryView::text(std::uint16_t offset, std::uint16_t length) const {
-    std::string s;
-    for (std::uint16_t i = 0; i < length; ++i) {
-        const auto c = byte(static_cast<std::uint16_t>(offset + i));
-        if (c == 0) {
-            break;
-        }
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
-}
-
-void MemoryView::setText(std::uint16_t offset, std::uint16_t length, std::string_view s,
-                         std::uint8_t pad) {
-    for (std::uint16_t i = 0; i < length; ++i) {
-        const auto c = i < s.size() ? static_cast<std::uint8_t>(s[i]) : pad;
-        setByte(static_cast<std::uint16_t>(offset + i), c);
-    }
-}
-
 std::uint8_t Psp::handle(std::uint16_t h) const {
     if (h >= handleCount()) {
         return kFreeHandle;
     }
-    return memory_->read8(handleTable() + h);
+    return memory().read8(handleTable() + h);
 }
 
 void Psp::setHandle(std::uint16_t h, std::uint8_t file) {
     if (h < handleCount()) {
-        memory_->write8(handleTable() + h, file);
+        memory().write8(handleTable() + h, file);
     }
 }
 
 std::string Psp::commandTail() const {
-    return readCommandTail(*memory_, base_ + kCommandTail);
+    return readCommandTail(memory(), at(psp_field::commandTail));
 }
 
 void Psp::setCommandTail(std::string_view tail) {
     const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(tail.size(), 126));
-    setByte(kCommandTail, length);
-    setText(kCommandTail + 1, length, tail);
-    setByte(static_cast<std::uint16_t>(kCommandTail + 1 + length), '\r');
+    const FarPtr at = this->at(psp_field::commandTail);
+    memory().write8(at, length);
+    for (std::uint16_t i = 0; i < length; ++i) {
+        memory().write8(at + static_cast<std::uint16_t>(1 + i), static_cast<std::uint8_t>(tail[i]));
+    }
+    memory().write8(at + static_cast<std::uint16_t>(1 + length), '\r');
 }
 
 void Psp::initialise(std::uint16_t top, std::uint16_t parentPsp, std::uint16_t env,
                      std::uint16_t version) {
-    memory_->fill(base_.linear(), kSize, 0);
-    setWord(kExitCall, 0x20CD); // CD 20: INT 20h
-    setTopOfMemory(top);
-    setByte(0x05, 0x9A); // CALL FAR to the DOS dispatcher, as CP/M programs expect
-    setParent(parentPsp);
+    namespace f = psp_field;
+    memory().fill(base().linear(), kSize, 0);
+    set(f::exitCall, 0x20CD); // CD 20: INT 20h
+    set(f::topOfMemory, top);
+    set(f::dispatcherCall, 0x9A); // CALL FAR to the DOS dispatcher, as CP/M programs expect
+    set(f::parent, parentPsp);
     for (std::uint16_t h = 0; h < kHandles; ++h) {
-        setByte(static_cast<std::uint16_t>(kHandleTable + h), kFreeHandle);
+        set(f::handleTable[h], kFreeHandle);
     }
-    setEnvironment(env);
-    setWord(kHandleCount, kHandles);
-    setFarPtr(kHandleTablePointer, FarPtr{segment(), kHandleTable});
-    setFarPtr(kPreviousPsp, FarPtr{0xFFFF, 0xFFFF});
-    setWord(kDosVersion, version);
-    setByte(kDosCall, 0xCD); // INT 21h; RETF
-    setByte(kDosCall + 1, 0x21);
-    setByte(kDosCall + 2, 0xCB);
-    setText(kFcb1 + 1, 11, "", ' ');
-    setText(kFcb2 + 1, 11, "", ' ');
+    set(f::environment, env);
+    set(f::handleCount, kHandles);
+    set(f::handleTablePointer, at(f::handleTable[0]));
+    set(f::previousPsp, FarPtr{0xFFFF, 0xFFFF});
+    set(f::dosVersion, version);
+    constexpr std::uint8_t kDosCallCode[] = {0xCD, 0x21, 0xCB}; // INT 21h; RETF
+    for (std::uint16_t i = 0; i < f::dosCall.length; ++i) {
+        memory().write8(at(f::dosCall) + i, kDosCallCode[i]);
+    }
+    setText(f::fcb1Name, "", ' ');
+    setText(f::fcb2Name, "", ' ');
     setCommandTail("");
 }
 
