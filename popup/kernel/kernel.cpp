@@ -50,9 +50,9 @@ void writeDefaults(View& d) {
 
 } // namespace
 
-void InstallKernel(const Cpu& cpu, std::uint16_t psp, std::uint16_t kernelSegment,
+void InstallKernel(const Client& dos, std::uint16_t psp, std::uint16_t kernelSegment,
                    std::uint16_t dataSegment, KernelPointers pointers) {
-    Machine& m = cpu.machine();
+    Machine& m = dos.machine();
     Memory& memory = m.memory();
     const platform::Linear start = FarPtr{kernelSegment, 0}.linear();
     memory.fill(start, ks::kSegmentParagraphs * 16u, kCodeFiller);
@@ -99,13 +99,13 @@ void InstallKernel(const Cpu& cpu, std::uint16_t psp, std::uint16_t kernelSegmen
 
     memory.writeFar(pointers.kernelData, FarPtr{kernelSegment, 0});
     memory.writeFar(pointers.kernelEntry, FarPtr{kernelSegment, ks::kKernelEntry});
-    cpu.callFar(FarPtr{kernelSegment, ks::kKernelInit}, cpu.base());
+    dos.callFar(FarPtr{kernelSegment, ks::kKernelInit}, dos.base());
 }
 
-FarPtr CallKernelEntry(const Cpu& cpu, FarPtr kernelEntry, EntryNumber n) {
-    Registers r = cpu.base();
-    cpu.machine().push16(r, static_cast<std::uint16_t>(n));
-    r = cpu.callFar(kernelEntry, r);
+FarPtr CallKernelEntry(const Client& dos, FarPtr kernelEntry, EntryNumber n) {
+    Registers r = dos.base();
+    dos.machine().push16(r, static_cast<std::uint16_t>(n));
+    r = dos.callFar(kernelEntry, r);
     return {r.dx, r.ax};
 }
 
