@@ -29,18 +29,18 @@ std::uint16_t kilobytes(std::uint32_t bytes) {
     return static_cast<std::uint16_t>((bytes + 1023) / 1024);
 }
 
-bool isCdRom(const Cpu& cpu, std::uint8_t driveIndex) {
-    Registers r = cpu.base();
+bool isCdRom(const Client& dos, std::uint8_t driveIndex) {
+    Registers r = dos.base();
     r.ax = 0x1500;
     r.bx = 0;
-    if (cpu.intr(0x2F, r).bx == 0) {
+    if (dos.interrupt(0x2F, r).bx == 0) {
         return false;
     }
-    r = cpu.base();
+    r = dos.base();
     r.ax = 0x150B;
     r.cx = driveIndex;
     r.bx = 0;
-    r = cpu.intr(0x2F, r);
+    r = dos.interrupt(0x2F, r);
     return r.ax != 0 && r.bx == 0xADAD;
 }
 
@@ -56,14 +56,14 @@ struct Core {
     FarPtr regionChunk(std::uint32_t bytes) const {
         return {static_cast<std::uint16_t>(regionStart().segment + bytes / 16), 0};
     }
-    [[noreturn]] void fatal(const Cpu& cpu) const {
+    [[noreturn]] void fatal(const Client& dos) const {
         kernel::Kernel k(machine, v.get(core::kernelSegment));
-        kernel::FatalSwapStop(k, cpu);
+        kernel::FatalSwapStop(k, dos);
     }
 };
 
 // Sends the region to the swap storage; false when nothing reached it.
-bool swapOut(Core& c, const Cpu& cpu) {
+bool swapOut(Core& c, const Client& dos) {
     View& v = c.v;
     const std::uint32_t total = v.get(core::swapSize);
     v.set(core::bytesLeft, total);
@@ -71,11 +71,11 @@ bool swapOut(Core& c, const Cpu& cpu) {
     case kEms: {
         const std::uint16_t handle = v.get(core::handle);
         const platform::Linear frame = FarPtr{v.get(core::emsFrame), 0}.linear();
-        EmsSavePageMap(cpu, handle);
+        EmsSavePageMap(dos, handle);
         std::uint32_t left = total;
         for (std::uint16_t page = 0; left > 0; ++page) {
-            if (!EmsMapPage(cpu, handle, page)) {
-                EmsRestorePageMap(cpu, handle);
+            if (!EmsMapPage(dos, handle, page)) {
+                EmsRestorePageMap(dos, handle);
                 return false;
             }
             const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
@@ -91,29 +91,29 @@ bool swapOut(Core& c, const Cpu& cpu) {
         SetXmsMove(c.machine.memory(), c.at(core::moveRecord.offset), (total + 1) & ~1u, 0,
                    XmsAddress(c.regionStart()), v.get(core::handle), 0);
         // A move the driver refused stored nothing: nothing may run over the image then.
-        if (!XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset))) {
+        if (!XmsMove(dos, v.get(core::xmsEntry), c.at(core::moveRecord.offset))) {
             return false;
         }
         v.setFlag(core::xmsWritten, true);
         return true;
     case kDisk: {
         const std::uint16_t handle = v.get(core::fileHandle);
-        if (!cpu.seek(handle, 0).ok) {
+        if (!dos.seek(handle, Origin::Start, 0)) {
             return false;
         }
         for (std::uint32_t done = 0; done < total;) {
             const auto n =
                 static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
-            const DosResult written = cpu.write(handle, c.regionChunk(done), n);
-            if (!written.ok || written.ax != n) {
+            const Result<> written = dos.write(handle, c.regionChunk(done), n);
+            if (!written || written.value != n) {
                 return false;
             }
             done += n;
             v.set(core::bytesLeft, total - done);
         }
         // A closed duplicate brings the directory entry up to date; the file stays open.
-        if (const DosResult copy = cpu.duplicate(handle); copy.ok) {
-            cpu.close(copy.ax);
+        if (const Result<> copy = dos.duplicate(handle); copy) {
+            dos.close(copy.value);
         }
         return true;
     }
@@ -123,7 +123,7 @@ bool swapOut(Core& c, const Cpu& cpu) {
 }
 
 // Brings the region back from the swap storage; failing here leaves no program to return to.
-void swapIn(Core& c, const Cpu& cpu) {
+void swapIn(Core& c, const Client& dos) {
     View& v = c.v;
     const std::uint32_t total = v.get(core::swapSize);
     v.set(core::bytesLeft, total);
@@ -132,8 +132,8 @@ void swapIn(Core& c, const Cpu& cpu) {
         const platform::Linear frame = FarPtr{v.get(core::emsFrame), 0}.linear();
         std::uint32_t left = total;
         for (std::uint16_t page = 0; left > 0; ++page) {
-            if (!EmsMapPage(cpu, handle, page)) {
-                c.fatal(cpu);
+            if (!EmsMapPage(dos, handle, page)) {
+                c.fatal(dos);
             }
             const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
             c.machine.memory().copy(
@@ -141,27 +141,27 @@ void swapIn(Core& c, const Cpu& cpu) {
             left -= n;
             v.set(core::bytesLeft, left);
         }
-        EmsRestorePageMap(cpu, handle);
+        EmsRestorePageMap(dos, handle);
         return;
     }
     if (v.flag(core::xmsWritten)) {
         SetXmsMove(c.machine.memory(), c.at(core::moveRecord.offset), (total + 1) & ~1u,
                    v.get(core::handle), 0, 0, XmsAddress(c.regionStart()));
-        if (!XmsMove(cpu, v.get(core::xmsEntry), c.at(core::moveRecord.offset))) {
-            c.fatal(cpu);
+        if (!XmsMove(dos, v.get(core::xmsEntry), c.at(core::moveRecord.offset))) {
+            c.fatal(dos);
         }
         return;
     }
     const std::uint16_t handle = v.get(core::fileHandle);
-    if (!cpu.seek(handle, 0).ok) {
-        c.fatal(cpu);
+    if (!dos.seek(handle, Origin::Start, 0)) {
+        c.fatal(dos);
     }
     for (std::uint32_t done = 0; done < total;) {
         const auto n =
             static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
-        const DosResult got = cpu.read(handle, c.regionChunk(done), n);
-        if (!got.ok || got.ax != n) {
-            c.fatal(cpu);
+        const Result<> got = dos.read(handle, c.regionChunk(done), n);
+        if (!got || got.value != n) {
+            c.fatal(dos);
         }
         done += n;
         v.set(core::bytesLeft, total - done);
@@ -169,10 +169,10 @@ void swapIn(Core& c, const Cpu& cpu) {
 }
 
 // The runtime's saved vectors and the live ones change places.
-void exchangeRuntimeVectors(const Cpu& cpu, View& data) {
+void exchangeRuntimeVectors(const Client& dos, View& data) {
     for (std::uint16_t i = 0; i < program_data::SaveInt.size(); ++i) {
-        const FarPtr live = cpu.getVector(kRuntimeVectors[i]);
-        cpu.setVector(kRuntimeVectors[i], data.get(program_data::SaveInt[i]));
+        const FarPtr live = dos.vector(kRuntimeVectors[i]);
+        dos.setVector(kRuntimeVectors[i], data.get(program_data::SaveInt[i]));
         data.set(program_data::SaveInt[i], live);
     }
 }
@@ -187,35 +187,35 @@ void StartExecSwap(View& data, Segments segments) {
                        program_data::execSwapPreviousExit);
 }
 
-int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
+int ClassifyDrive(const Client& dos, char letter, char& real) {
     letter = platform::dos::upperCase(letter);
     real = letter;
     if (letter < 'A' || letter > 'Z') {
         return kUnknownDrive;
     }
     const auto index = static_cast<std::uint8_t>(letter - 'A');
-    Memory& m = cpu.memory();
-    Registers r = cpu.base();
+    Memory& m = dos.memory();
+    Registers r = dos.base();
     r.ax = 0x3200;
     r.setDl(static_cast<std::uint8_t>(index + 1));
-    r = cpu.intr(0x21, r);
+    r = dos.interrupt(0x21, r);
     if (r.al() == 0xFF) {
-        Registers n = cpu.base();
+        Registers n = dos.base();
         n.ax = 0xEF01;
         n.es = 0;
         n.si = 0;
-        n = cpu.intr(0x21, n);
+        n = dos.interrupt(0x21, n);
         if (n.es == 0 && n.si == 0) {
             return kUnknownDrive;
         }
         if ((m.read8(FarPtr{n.es, static_cast<std::uint16_t>(n.si + index)}) & 0x03) != 0) {
             return kNetworkDrive;
         }
-        return isCdRom(cpu, index) ? kCdRomDrive : kUnknownDrive;
+        return isCdRom(dos, index) ? kCdRomDrive : kUnknownDrive;
     }
     namespace field = platform::dos::dpb_field;
     const platform::dos::DriveParameterBlock dpb(m, FarPtr{r.ds, r.bx});
-    const bool dos4 = cpu.intr(0x21, 0x3000).al() >= 4;
+    const bool dos4 = dos.interrupt(0x21, 0x3000).al() >= 4;
     const std::uint8_t media = dpb.get(dos4 ? field::media : field::mediaBeforeDos4);
     const std::uint16_t sectorsPerFat =
         dos4 ? dpb.get(field::sectorsPerFat) : dpb.get(field::sectorsPerFatBeforeDos4);
@@ -250,39 +250,40 @@ int ClassifyDrive(const Cpu& cpu, char letter, char& real) {
     if (media == 0xF0 && highestCluster == 0x0B20) {
         return kFloppy1440K;
     }
-    return isCdRom(cpu, index) ? kCdRomDrive : kOtherDrive;
+    return isCdRom(dos, index) ? kCdRomDrive : kOtherDrive;
 }
 
-bool IsFloppyDrive(const Cpu& cpu, char letter) {
+bool IsFloppyDrive(const Client& dos, char letter) {
     char real = letter;
-    int cls = ClassifyDrive(cpu, letter, real);
+    int cls = ClassifyDrive(dos, letter, real);
     // A drive that stands for another is followed, each letter once.
     for (int hops = 0; cls == kAnotherDrive && hops < 26; ++hops) {
         letter = real;
-        cls = ClassifyDrive(cpu, letter, real);
+        cls = ClassifyDrive(dos, letter, real);
     }
     return cls >= 0 && cls <= 4;
 }
 
-bool CreateShellSwapFile(const Cpu& cpu, View& data, std::uint16_t& handle) {
+bool CreateShellSwapFile(const Client& dos, View& data, std::uint16_t& handle) {
     const FarPtr name = data.at(program_data::swapFileName);
-    cpu.setAttributes(name, 0);
-    const DosResult created = cpu.create(name, data.flag(program_data::ShellSwapHidden) ? 6 : 0);
-    if (!created.ok) {
+    dos.setAttributes(name, 0);
+    const Result<> created = dos.create(name, data.flag(program_data::ShellSwapHidden) ? 6 : 0);
+    if (!created) {
         return false;
     }
-    if (!cpu.close(created.ax).ok) {
+    if (!dos.close(created.value)) {
         return false;
     }
-    const DosResult opened = cpu.open(name, kOpenPrivate);
-    if (!opened.ok) {
+    const Result<> opened = dos.open(name, kOpenPrivate);
+    if (!opened) {
         return false;
     }
-    handle = opened.ax;
+    handle = opened.value;
     return true;
 }
 
-bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_view swapFileName) {
+bool ReserveShellSwap(const Client& dos, View& data, FarPtr heapTop,
+                      std::string_view swapFileName) {
     if (data.flag(program_data::emsReserved) || data.flag(program_data::xmsReserved) ||
         data.flag(program_data::diskReserved)) {
         return false;
@@ -297,16 +298,16 @@ bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_vi
     std::uint16_t total = 0;
     std::uint16_t largest = 0;
     const bool xmsPreferred = !data.flag(program_data::ShellSwapPreferEms) && !xms.isNull() &&
-                              XmsFreeSpace(cpu, xms, total, largest) == 0 &&
+                              XmsFreeSpace(dos, xms, total, largest) == 0 &&
                               largest >= kilobytes(static_cast<std::uint32_t>(size));
-    const std::uint16_t version = cpu.intr(0x21, 0x3000).ax;
+    const std::uint16_t version = dos.interrupt(0x21, 0x3000).ax;
     if (data.flag(program_data::ShellSwapEmsAllowed) &&
-        ExpandedMemoryPresent(cpu, data.at(program_data::scratch),
+        ExpandedMemoryPresent(dos, data.at(program_data::scratch),
                               static_cast<std::uint16_t>((version & 0xFF) << 8 | version >> 8)) &&
         !xmsPreferred) {
-        if (const std::uint16_t frame = EmsFrameSegment(cpu); frame != 0) {
+        if (const std::uint16_t frame = EmsFrameSegment(dos); frame != 0) {
             const auto pages = static_cast<std::uint16_t>((size + 16383) / 16384);
-            const std::uint16_t handle = EmsAllocate(cpu, pages);
+            const std::uint16_t handle = EmsAllocate(dos, pages);
             if (handle != kNoEmsHandle) {
                 data.set(program_data::emsFrame, frame);
                 data.set(program_data::storageHandle, handle);
@@ -317,7 +318,7 @@ bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_vi
     }
     if (data.flag(program_data::ShellSwapXmsAllowed) && !xms.isNull()) {
         std::uint16_t handle = 0;
-        if (XmsAllocate(cpu, xms, kilobytes(static_cast<std::uint32_t>(size)), handle) == 0) {
+        if (XmsAllocate(dos, xms, kilobytes(static_cast<std::uint32_t>(size)), handle) == 0) {
             data.set(program_data::storageHandle, handle);
             data.setFlag(program_data::xmsReserved, true);
             return true;
@@ -327,13 +328,13 @@ bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_vi
         return false;
     }
     data.setAsciiz(program_data::swapFileName, swapFileName);
-    const char drive = cpu.driveOf(swapFileName);
-    if (IsFloppyDrive(cpu, drive)) {
+    const char drive = DriveOf(dos, swapFileName);
+    if (IsFloppyDrive(dos, drive)) {
         return false;
     }
-    const std::int32_t free = cpu.freeSpaceOn(drive);
+    const std::int32_t free = FreeSpaceOn(dos, drive);
     std::uint16_t handle = 0;
-    if (free > size && CreateShellSwapFile(cpu, data, handle)) {
+    if (free > size && CreateShellSwapFile(dos, data, handle)) {
         data.set(program_data::fileHandle, handle);
         data.setFlag(program_data::diskReserved, true);
         return true;
@@ -341,19 +342,19 @@ bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_vi
     return false;
 }
 
-void FreeShellSwap(const Cpu& cpu, View& data) {
+void FreeShellSwap(const Client& dos, View& data) {
     if (data.flag(program_data::emsReserved)) {
-        EmsRelease(cpu, data.get(program_data::storageHandle));
+        EmsRelease(dos, data.get(program_data::storageHandle));
         data.setFlag(program_data::emsReserved, false);
     } else if (data.flag(program_data::xmsReserved)) {
-        if (XmsRelease(cpu, data.get(program_data::XmsDriverEntry),
+        if (XmsRelease(dos, data.get(program_data::XmsDriverEntry),
                        data.get(program_data::storageHandle)) == 0) {
             data.setFlag(program_data::xmsReserved, false);
         }
     } else if (data.flag(program_data::diskReserved)) {
-        cpu.close(data.get(program_data::fileHandle));
-        cpu.setAttributes(data.at(program_data::swapFileName), 0);
-        cpu.remove(data.at(program_data::swapFileName));
+        dos.close(data.get(program_data::fileHandle));
+        dos.setAttributes(data.at(program_data::swapFileName), 0);
+        dos.remove(data.at(program_data::swapFileName));
         data.setFlag(program_data::diskReserved, false);
     }
 }
@@ -371,9 +372,9 @@ void SwapAndRun(Machine& machine, Registers& r) {
     // The routine's own frame below its return address: the two strings for the core.
     Registers frame = r;
     frame.sp = static_cast<std::uint16_t>(frame.sp - 0x100);
-    const Cpu cpu(machine, frame);
+    const Client dos(machine, frame);
     std::int16_t result = kNoShellSwapStorage;
-    if (ReserveShellSwap(cpu, data, data.get(program_data::HeapPtr), swapFileName)) {
+    if (ReserveShellSwap(dos, data, data.get(program_data::HeapPtr), swapFileName)) {
         const Segments segments = Segments::fromData(r.ds);
         const std::string comspec = platform::dos::environmentVariable(
             m, platform::dos::Psp(m, segments.psp).environment(), "COMSPEC");
@@ -386,17 +387,17 @@ void SwapAndRun(Machine& machine, Registers& r) {
 
         const FarPtr heapEnd = data.get(program_data::HeapEnd);
         data.set(program_data::HeapEnd, data.get(program_data::HeapPtr));
-        exchangeRuntimeVectors(cpu, data);
+        exchangeRuntimeVectors(dos, data);
         Registers call = frame;
         machine.push16(call, pathString.segment);
         machine.push16(call, pathString.offset);
         machine.push16(call, tailString.segment);
         machine.push16(call, tailString.offset);
-        call = cpu.callFar(FarPtr{segments.core(), core::kRunSwappedCore}, call);
+        call = dos.callFar(FarPtr{segments.core(), core::kRunSwappedCore}, call);
         result = static_cast<std::int16_t>(call.ax);
-        exchangeRuntimeVectors(cpu, data);
+        exchangeRuntimeVectors(dos, data);
         data.set(program_data::HeapEnd, heapEnd);
-        FreeShellSwap(cpu, data);
+        FreeShellSwap(dos, data);
     }
     data.set(program_data::DosError, static_cast<std::uint16_t>(result));
     r.ax = static_cast<std::uint16_t>(result);
@@ -426,14 +427,14 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     v.set(core::result, kShellSwapFailed);
     v.setFlag(core::emsWritten, false);
     v.setFlag(core::xmsWritten, false);
-    const Cpu cpu(machine, r);
+    const Client dos(machine, r);
     // Ctrl-Break and Ctrl-C do nothing meanwhile.
     const FarPtr iret = c.at(core::kIret);
     m.write8(iret, 0xCF);
-    v.set(core::savedInt1B, cpu.getVector(0x1B));
-    v.set(core::savedInt23, cpu.getVector(0x23));
-    cpu.setVector(0x1B, iret);
-    cpu.setVector(0x23, iret);
+    v.set(core::savedInt1B, dos.vector(0x1B));
+    v.set(core::savedInt23, dos.vector(0x23));
+    dos.setVector(0x1B, iret);
+    dos.setVector(0x23, iret);
     // The arguments go into the core's parameter area: their own place is about to be swapped out.
     v.setAsciiz(core::programPath,
                 readCounted(m, v.get(core::programPathArgument)).substr(0, kMaxProgramPath));
@@ -442,10 +443,10 @@ void RunSwappedCore(Machine& machine, Registers& r) {
     v.setCounted(core::commandTail, tail);
     m.write8(v.at(core::commandTail) + static_cast<std::uint16_t>(1 + tail.size()), 0x0D);
 
-    if (swapOut(c, cpu)) {
+    if (swapOut(c, dos)) {
         // With the block shrunk to the core, on the core's own stack.
         const std::uint16_t psp = v.get(core::psp);
-        v.set(core::savedDta, cpu.dta());
+        v.set(core::savedDta, dos.dta());
         v.set(core::blockSize, platform::dos::Mcb(m, static_cast<std::uint16_t>(psp - 1)).size());
         Registers own = r;
         own.ss = c.segment();
@@ -453,9 +454,9 @@ void RunSwappedCore(Machine& machine, Registers& r) {
         own.ds = c.segment();
         {
             Machine::Context context(machine, own);
-            const Cpu core(machine, own);
+            const Client core(machine, own);
             const auto shrunk = static_cast<std::uint16_t>(c.regionStart().segment - psp);
-            if (core.resizeBlock(psp, shrunk).ok) {
+            if (core.resizeBlock(psp, shrunk)) {
                 View block(m, v.at(core::parameterBlock));
                 block.set(Field<std::uint16_t>{0}, platform::dos::Psp(m, psp).environment());
                 block.set(Field<FarPtr>{2}, v.at(core::commandTail));
@@ -466,19 +467,19 @@ void RunSwappedCore(Machine& machine, Registers& r) {
                 parse.si = static_cast<std::uint16_t>(core::commandTail.offset + 1);
                 parse.es = c.segment();
                 parse.di = core::fcb1.offset;
-                parse = core.intr(0x21, parse);
+                parse = core.interrupt(0x21, parse);
                 parse.ax = 0x2901;
                 parse.es = c.segment();
                 parse.di = core::fcb2.offset;
-                core.intr(0x21, parse);
+                core.interrupt(0x21, parse);
                 Registers exec = core.base();
                 exec.ax = 0x4B00;
                 exec.dx = core::programPath.offset;
                 exec.es = c.segment();
                 exec.bx = core::parameterBlock.offset;
-                exec = core.intr(0x21, exec);
+                exec = core.interrupt(0x21, exec);
                 v.set(core::result, exec.carry() ? exec.ax : 0);
-                if (!core.resizeBlock(psp, v.get(core::blockSize)).ok) {
+                if (!core.resizeBlock(psp, v.get(core::blockSize))) {
                     // Something stayed in the memory the program needs back.
                     c.fatal(core);
                 }
@@ -491,8 +492,8 @@ void RunSwappedCore(Machine& machine, Registers& r) {
         }
     }
     // The caller's break handlers come back only now that its code is in memory again.
-    cpu.setVector(0x1B, v.get(core::savedInt1B));
-    cpu.setVector(0x23, v.get(core::savedInt23));
+    dos.setVector(0x1B, v.get(core::savedInt1B));
+    dos.setVector(0x23, v.get(core::savedInt23));
     data.set(program_data::DosError, v.get(core::result));
     r.ax = v.get(core::result);
 }
@@ -501,7 +502,7 @@ void ExecSwapExitHook(Machine& machine, Registers& r) {
     const Segments segments{static_cast<std::uint16_t>(r.cs - image::kCode)};
     View data = ProgramData(machine.memory(), segments.data());
     data.set(program_data::ExitProc, data.get(program_data::execSwapPreviousExit));
-    FreeShellSwap(Cpu(machine, r), data);
+    FreeShellSwap(Client(machine, r), data);
 }
 
 } // namespace popup

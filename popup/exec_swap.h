@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "popup/cpu.h"
+#include "popup/kernel/client.h"
 #include "popup/image.h"
 
 namespace popup {
@@ -35,11 +35,11 @@ inline constexpr int kUnknownDrive = 10;
 // the program ends.
 void StartExecSwap(View& data, Segments segments);
 
-bool ReserveShellSwap(const Cpu& cpu, View& data, FarPtr heapTop, std::string_view swapFileName);
-void FreeShellSwap(const Cpu& cpu, View& data);
-bool CreateShellSwapFile(const Cpu& cpu, View& data, std::uint16_t& handle);
-int ClassifyDrive(const Cpu& cpu, char letter, char& real);
-bool IsFloppyDrive(const Cpu& cpu, char letter);
+bool ReserveShellSwap(const Client& dos, View& data, FarPtr heapTop, std::string_view swapFileName);
+void FreeShellSwap(const Client& dos, View& data);
+bool CreateShellSwapFile(const Client& dos, View& data, std::uint16_t& handle);
+int ClassifyDrive(const Client& dos, char letter, char& real);
+bool IsFloppyDrive(const Client& dos, char letter);
 
 // Native routines: SwapAndRun (far; Command, UseShell, Notify and SwapFileName on the stack,
 // removed by the callee; the result in AX), RunSwappedCore (far; ProgramPath and CommandTail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/dos_interface/layout.h"
@@ -24,7 +25,6 @@ using platform::Return;
 
 constexpr std::uint32_t kShellFreeMargin = 300;
 constexpr std::uint16_t kMaxMouseState = 1000;
-constexpr std::uint16_t kAccessDenied = 5;
 constexpr std::uint16_t kDirectory = 0x10;
 constexpr std::uint16_t kQuietSwapParagraphsPerCalibration = 100;
 
@@ -87,38 +87,38 @@ void storeSettings(View& data, const Settings& s) {
 }
 
 // The screen library's start: the display and the text attribute at the cursor.
-void startScreenLibrary(const Cpu& cpu, View& data) {
-    Registers at = cpu.base();
+void startScreenLibrary(const Client& dos, View& data) {
+    Registers at = dos.base();
     at.ax = 0x0800;
     at.bx = 0;
     data.set(program_data::StartupTextAttr,
-             static_cast<std::uint8_t>(cpu.intr(0x10, at).ah() & 0x7F));
+             static_cast<std::uint8_t>(dos.interrupt(0x10, at).ah() & 0x7F));
     bool egaOrBetter = false;
-    if (const Registers dcc = cpu.intr(0x10, 0x1A00); dcc.al() == 0x1A) {
+    if (const Registers dcc = dos.interrupt(0x10, 0x1A00); dcc.al() == 0x1A) {
         const std::uint8_t active = dcc.bl();
         egaOrBetter = active == 0x04 || active == 0x05 || active == 0x07 || active == 0x08 ||
                       (active >= 0x0A && active <= 0x0C);
     } else {
-        Registers ega = cpu.base();
+        Registers ega = dos.base();
         ega.ax = 0x1200;
         ega.bx = 0x0010;
-        ega = cpu.intr(0x10, ega);
+        ega = dos.interrupt(0x10, ega);
         egaOrBetter = ega.bl() <= 3;
     }
     data.setFlag(program_data::egaOrBetter, egaOrBetter);
     data.set(program_data::DelayCalibration, kDelayCalibration);
 }
 
-void startMouseLibrary(const Cpu& cpu, View& data) {
-    const bool found = !cpu.getVector(0x33).isNull() && cpu.intr(0x33, 0x0000).ax == 0xFFFF;
+void startMouseLibrary(const Client& dos, View& data) {
+    const bool found = !dos.vector(0x33).isNull() && dos.interrupt(0x33, 0x0000).ax == 0xFFFF;
     data.setFlag(program_data::mouseFound, found);
     data.setFlag(program_data::mouseUnitOn, found);
 }
 
 void showHelp(Manager& m) {
-    WriteLine(m.cpu, m.data, "");
+    WriteLine(m.dos, m.data, "");
     for (const char* line : OptionHelp()) {
-        WriteLine(m.cpu, m.data, line);
+        WriteLine(m.dos, m.data, line);
     }
 }
 
@@ -126,24 +126,24 @@ void unload(Manager& m, const Settings& settings) {
     const std::string name = m.data.counted(program_data::ProgramName);
     const FarPtr found = FindResident(m, name);
     if (found.isNull()) {
-        WriteLine(m.cpu, m.data, name + " is not currently resident");
+        WriteLine(m.dos, m.data, name + " is not currently resident");
         return;
     }
     RemoveHooks(m);
-    View record(m.cpu.memory(), found);
-    View resident(m.cpu.memory(), record.get(resident_record::Kernel));
+    View record(m.dos.memory(), found);
+    View resident(m.dos.memory(), record.get(resident_record::Kernel));
     resident.set(kernel_data::SwapMessagesOn, 0);
     record.setFlag(resident_record::UnloadResult, false);
     const FarPtr entry = record.get(resident_record::UnloadEntry);
     if (!record.flag(resident_record::InShell) && !entry.isNull()) {
-        m.cpu.callFar(entry, m.cpu.base());
+        m.dos.callFar(entry, m.dos.base());
     }
     if (record.flag(resident_record::UnloadResult)) {
-        WriteLine(m.cpu, m.data, name + " unloaded");
+        WriteLine(m.dos, m.data, name + " unloaded");
         return;
     }
     resident.set(kernel_data::SwapMessagesOn, settings.ShowSwapMessage ? 1 : 0);
-    WriteLine(m.cpu, m.data, "Unable to unload " + name);
+    WriteLine(m.dos, m.data, "Unable to unload " + name);
 }
 
 void allocateMouseState(Manager& m, const Settings& settings) {
@@ -152,7 +152,7 @@ void allocateMouseState(Manager& m, const Settings& settings) {
         data.setFlag(program_data::mouseUnitOn, false);
         return;
     }
-    std::uint16_t size = m.cpu.intr(0x33, 0x0015).bx;
+    std::uint16_t size = m.dos.interrupt(0x33, 0x0015).bx;
     if (size != 0) {
         size = static_cast<std::uint16_t>(size + 2);
     }
@@ -190,22 +190,22 @@ int run(platform::dos::Process& process, const std::string& programName) {
     loadImage(machine, segments);
     Registers context = process.registers();
     context.ds = segments.data();
-    const Cpu cpu(machine, context);
+    const Client dos(machine, context);
     View data = ProgramData(machine.memory(), segments.data());
     Settings settings;
     data.setCounted(program_data::ProgramName, programName);
     storeSettings(data, settings);
 
     // The libraries, the kernel and the manager.
-    startScreenLibrary(cpu, data);
-    startMouseLibrary(cpu, data);
-    StartRuntime(cpu, data, segments);
+    startScreenLibrary(dos, data);
+    startMouseLibrary(dos, data);
+    StartRuntime(dos, data, segments);
     {
-        const Registers version = cpu.intr(0x21, 0x3000);
-        data.set(program_data::XmsDriverEntry, XmsLocateDriver(cpu, version.al()));
+        const Registers version = dos.interrupt(0x21, 0x3000);
+        data.set(program_data::XmsDriverEntry, XmsLocateDriver(dos, version.al()));
     }
     kernel::InstallKernel(
-        cpu, segments.psp, segments.kernel(), segments.data(),
+        dos, segments.psp, segments.kernel(), segments.data(),
         {data.at(program_data::KernelDataPointer), data.at(program_data::KernelEntryPointer)});
     Manager m = ManagerOf(machine, context, segments.data());
     InitialiseManager(m);
@@ -213,23 +213,23 @@ int run(platform::dos::Process& process, const std::string& programName) {
     // Sign on before anything can fail, so every message follows the program's name.
     data.set(program_data::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
     data.setFlag(program_data::execSwapMessage, false);
-    WriteLine(cpu, data, programName + ", by Zentaro Software, Version " + kVersionText);
-    if (cpu.intr(0x21, 0x3000).al() < 3) {
-        WriteLine(cpu, data, "Requires DOS version 3.00 or later");
-        Halt(cpu, data, 0);
+    WriteLine(dos, data, programName + ", by Zentaro Software, Version " + kVersionText);
+    if (dos.interrupt(0x21, 0x3000).al() < 3) {
+        WriteLine(dos, data, "Requires DOS version 3.00 or later");
+        Halt(dos, data, 0);
     }
     const std::vector<std::string> parameters = process.arguments();
     const ParsedOptions options = ParseOptions(parameters, settings);
     switch (options.action) {
     case ParsedOptions::Action::Help:
         showHelp(m);
-        Halt(cpu, data, 0);
+        Halt(dos, data, 0);
     case ParsedOptions::Action::Unload:
         unload(m, settings);
-        Halt(cpu, data, 0);
+        Halt(dos, data, 0);
     case ParsedOptions::Action::Error:
-        WriteLine(cpu, data, options.offending);
-        Halt(cpu, data, 0);
+        WriteLine(dos, data, options.offending);
+        Halt(dos, data, 0);
     case ParsedOptions::Action::GoResident:
         break;
     }
@@ -242,12 +242,12 @@ int run(platform::dos::Process& process, const std::string& programName) {
     data.set(program_data::SwapParagraphs, paragraphs);
     if (!memoryCanHoldSwap(m, paragraphs) &&
         !CheckSwapPath(m, settings.SwapDirectory, paragraphs, settings.SingleSwapFile)) {
-        WriteLine(cpu, data, "Swap file path is invalid or drive has insufficient free space");
-        Halt(cpu, data, 0);
+        WriteLine(dos, data, "Swap file path is invalid or drive has insufficient free space");
+        Halt(dos, data, 0);
     }
     if (IsResident(m, programName)) {
-        WriteLine(cpu, data, programName + " already installed");
-        Halt(cpu, data, 0);
+        WriteLine(dos, data, programName + " already installed");
+        Halt(dos, data, 0);
     }
     // Hot key, resident record and swap message are in place before the first pop-up can come.
     if (data.flag(program_data::egaOrBetter)) {
@@ -255,8 +255,8 @@ int run(platform::dos::Process& process, const std::string& programName) {
     }
     const FarPtr stack = process.registers().sssp();
     if (!RegisterPopup(m, settings.HotKey, segments.routine(image::kPopupProcedure), stack)) {
-        WriteLine(cpu, data, "Error defining popup procedure");
-        Halt(cpu, data, 0);
+        WriteLine(dos, data, "Error defining popup procedure");
+        Halt(dos, data, 0);
     }
     LinkResident(m, programName, segments.routine(image::kUnloadProcedure), stack);
     bool showSwapMessage = settings.ShowSwapMessage;
@@ -268,12 +268,12 @@ int run(platform::dos::Process& process, const std::string& programName) {
     data.setFlag(program_data::ShowSwapMessage, showSwapMessage);
     SetSwapMessage(m, showSwapMessage);
     View(machine.memory(), m.kernel.residentRecord()).setFlag(resident_record::InShell, false);
-    WriteLine(cpu, data, std::string("Going resident, ") + kHotKeyName + " to pop to DOS...");
+    WriteLine(dos, data, std::string("Going resident, ") + kHotKeyName + " to pop to DOS...");
     EnablePopups(m);
     GoResident(m, paragraphs, 0, settings.SwapDirectory + "!HOPOUT1.SWP",
                settings.SwapDirectory + "!HOPOUT2.SWP");
-    WriteLine(cpu, data, "Error going resident");
-    Halt(cpu, data, 0);
+    WriteLine(dos, data, "Error going resident");
+    Halt(dos, data, 0);
 }
 
 } // namespace
@@ -281,14 +281,14 @@ int run(platform::dos::Process& process, const std::string& programName) {
 bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t paragraphs,
                    bool singleFile) {
     const FarPtr name = m.data.at(program_data::scratch);
-    platform::dos::writeAsciiz(m.cpu.memory(), name, directory + "!HOPOUT1.SWP");
+    platform::dos::writeAsciiz(m.dos.memory(), name, directory + "!HOPOUT1.SWP");
     // A swap file that is already there may hold a resident copy's image: it counts as a valid
     // path and is left as it is, never truncated by the test.
-    const DosResult existing = m.cpu.attributes(name);
-    if (!existing.ok || (existing.ax & kDirectory) != 0) {
-        if (const DosResult created = m.cpu.create(name, 0); created.ok) {
-            m.cpu.close(created.ax);
-        } else if (created.ax != kAccessDenied) {
+    const Result<> existing = m.dos.attributes(name);
+    if (!existing || (existing.value & kDirectory) != 0) {
+        if (const Result<> created = m.dos.create(name, 0)) {
+            m.dos.close(created.value);
+        } else if (created.error != DosError::AccessDenied) {
             return false;
         }
     }
@@ -297,21 +297,19 @@ bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t parag
     if (!singleFile) {
         needed *= 2;
     }
-    return m.cpu.freeSpaceOn(m.cpu.driveOf(directory)) >= needed;
+    return FreeSpaceOn(m.dos, DriveOf(m.dos, directory)) >= needed;
 }
 
 bool UnloadQuietly(platform::dos::Dos& dos) {
     class Discard final : public platform::dos::ConsoleOutput {
       public:
-        void write(Machine&, std::span<const std::uint8_t> bytes) override {
-            text.append(bytes.begin(), bytes.end());
-        }
-        std::string text;
+        void write(Machine&, std::span<const std::uint8_t>) override {}
     } discard;
     dos.setConsoleOutput(&discard);
-    dos.run(kProgramFileName, " /U");
+    const auto ended = dos.run(kProgramFileName, " /U");
     dos.setConsoleOutput(nullptr);
-    return discard.text.find(" unloaded") != std::string::npos;
+    const auto* exitCode = std::get_if<std::uint8_t>(&ended);
+    return exitCode != nullptr && *exitCode == 0;
 }
 
 platform::dos::Program HopoutProgram(std::string programName) {

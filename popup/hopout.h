@@ -22,7 +22,8 @@ inline constexpr const char* kProgramFileName = "HOPOUT.EXE";
 platform::dos::Program HopoutProgram(std::string programName = kProgramName);
 
 // Unloads a resident copy, as "HOPOUT /U" would, with its messages discarded: a machine that is
-// about to end takes its swap files with it. True when a copy was resident and is gone.
+// about to end takes its swap files with it. True when the program ran and ended with exit code
+// 0; it does so whether or not a copy was resident (the messages tell those apart).
 bool UnloadQuietly(platform::dos::Dos& dos);
 
 // The screen library's delay calibration: delay-loop passes per millisecond. The simulated PC

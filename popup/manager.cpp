@@ -23,7 +23,7 @@ FarPtr interApplicationArea(Memory& memory) {
 }
 
 View record(const Manager& m, FarPtr at) {
-    return View(m.cpu.memory(), at);
+    return View(m.dos.memory(), at);
 }
 
 View ownRecord(Manager& m) {
@@ -65,8 +65,8 @@ constexpr Hook kHookedFromDos10[] = {
 // The compatibility patch for a timer handler marked "SKBI" that would keep a pop-up from
 // starting: its conditional jump after the stack test becomes unconditional.
 void patchTimerHandler(Manager& m) {
-    Memory& memory = m.cpu.memory();
-    const FarPtr entry = m.cpu.getVector(0x08);
+    Memory& memory = m.dos.memory();
+    const FarPtr entry = m.dos.vector(0x08);
     const auto byteAt = [&](int delta) {
         return memory.read8(
             FarPtr{entry.segment, static_cast<std::uint16_t>(entry.offset + delta)});
@@ -106,8 +106,8 @@ void installHooks(Manager& m) {
         }
     }
     if (!ok) {
-        WriteLine(m.cpu, m.data, "Unable to install TSR manager");
-        Halt(m.cpu, m.data, 1);
+        WriteLine(m.dos, m.data, "Unable to install TSR manager");
+        Halt(m.dos, m.data, 1);
     }
     m.kernel.setSwapFlag(swap_flag::kQuietSerialPorts, true);
     m.data.setFlag(program_data::hooksInstalled, true);
@@ -121,7 +121,7 @@ bool insidePopup(const Manager& m) {
 
 Manager ManagerOf(Machine& machine, const Registers& context, std::uint16_t dataSegment) {
     View data = ProgramData(machine.memory(), dataSegment);
-    return Manager{Cpu(machine, context), data,
+    return Manager{Client(machine, context), data,
                    kernel::Kernel(machine, data.get(program_data::KernelDataPointer).segment),
                    Segments::fromData(dataSegment)};
 }
@@ -131,9 +131,9 @@ void InitialiseManager(Manager& m) {
                        program_data::managerPreviousExit);
     const FarPtr entry = m.data.get(program_data::KernelEntryPointer);
     m.data.set(program_data::stayResidentAddress,
-               kernel::CallKernelEntry(m.cpu, entry, kernel::EntryNumber::StayResidentKernelOnly));
+               kernel::CallKernelEntry(m.dos, entry, kernel::EntryNumber::StayResidentKernelOnly));
     m.data.set(program_data::initialSwapOutAddress,
-               kernel::CallKernelEntry(m.cpu, entry, kernel::EntryNumber::InitialSwapOut));
+               kernel::CallKernelEntry(m.dos, entry, kernel::EntryNumber::InitialSwapOut));
     m.data.setFlag(program_data::managerActive, true);
     installHooks(m);
 }
@@ -142,13 +142,13 @@ bool InstallVector(Manager& m, std::uint8_t vector, int n, FarPtr handler) {
     if (n < 1 || n > slot::kCount) {
         return false;
     }
-    View s = SlotView(m.cpu.memory(), m.kernel.segment(), n);
+    View s = SlotView(m.dos.memory(), m.kernel.segment(), n);
     if (s.flag(slot::installed)) {
         return false;
     }
     s.set(slot::vector, vector);
-    s.set(slot::previous, m.cpu.getVector(vector));
-    m.cpu.setVector(vector, handler);
+    s.set(slot::previous, m.dos.vector(vector));
+    m.dos.setVector(vector, handler);
     s.set(slot::handler, handler);
     s.setFlag(slot::installed, true);
     return true;
@@ -158,11 +158,11 @@ void RemoveVector(Manager& m, int n) {
     if (n < 1 || n > slot::kCount) {
         return;
     }
-    View s = SlotView(m.cpu.memory(), m.kernel.segment(), n);
+    View s = SlotView(m.dos.memory(), m.kernel.segment(), n);
     if (!s.flag(slot::installed)) {
         return;
     }
-    m.cpu.setVector(s.get(slot::vector), s.get(slot::previous));
+    m.dos.setVector(s.get(slot::vector), s.get(slot::previous));
     s.setFlag(slot::installed, false);
     s.set(slot::previous, FarPtr{});
 }
@@ -175,9 +175,9 @@ void RemoveHooks(Manager& m) {
 
 void PatchSavedVectors(Manager& m) {
     for (int n = slot::kCount; n >= 1; --n) {
-        const View s = SlotView(m.cpu.memory(), m.kernel.segment(), n);
+        const View s = SlotView(m.dos.memory(), m.kernel.segment(), n);
         if (s.flag(slot::installed)) {
-            m.cpu.memory().writeFar(
+            m.dos.memory().writeFar(
                 m.kernel.at(static_cast<std::uint16_t>(kernel_data::SavedVectorTable.offset +
                                                        4 * s.get(slot::vector))),
                 s.get(slot::previous));
@@ -204,7 +204,7 @@ void EnablePopups(Manager& m) {
     View& d = m.kernel.data();
     d.set(kernel_data::PopupsReady, 1);
     if (d.get(kernel_data::programInt3F).isNull()) {
-        d.set(kernel_data::programInt3F, m.cpu.getVector(0x3F));
+        d.set(kernel_data::programInt3F, m.dos.vector(0x3F));
     }
 }
 
@@ -229,7 +229,7 @@ void SetSwapFilesHidden(Manager& m, bool hidden) {
 }
 
 std::uint8_t DosBusy(Manager& m) {
-    return m.cpu.memory().read8(m.kernel.data().get(kernel_data::inDosPointer));
+    return m.dos.memory().read8(m.kernel.data().get(kernel_data::inDosPointer));
 }
 
 bool OverCommandProcessor(Manager& m) {
@@ -243,24 +243,24 @@ std::uint16_t MinParagraphs(Manager& m) {
 
 std::uint16_t MaxParagraphs(Manager& m) {
     return static_cast<std::uint16_t>(
-        platform::dos::Psp(m.cpu.memory(), m.segments.psp).topOfMemory() - m.segments.psp);
+        platform::dos::Psp(m.dos.memory(), m.segments.psp).topOfMemory() - m.segments.psp);
 }
 
 FarPtr FindNewestResident(Manager& m) {
-    Memory& memory = m.cpu.memory();
+    Memory& memory = m.dos.memory();
     const FarPtr area = interApplicationArea(memory);
     const std::uint32_t kept = memory.read32(area);
     memory.write32(area, 0);
     FarPtr found;
-    Registers r = m.cpu.base();
+    Registers r = m.dos.base();
     r.ax = 0xF0F0;
     r.es = 0;
     r.di = 0;
-    r = m.cpu.intr(0x16, r);
+    r = m.dos.interrupt(0x16, r);
     if (r.ax == 0x0F0F) {
         if (!r.esdi().isNull()) {
             found = r.esdi();
-        } else if (m.cpu.intr(0x16, 0xE0E0).ax == 0x1F1F) {
+        } else if (m.dos.interrupt(0x16, 0xE0E0).ax == 0x1F1F) {
             found = memory.readFar(area);
         }
     }
@@ -273,7 +273,7 @@ FarPtr FindResident(Manager& m, std::string_view name) {
     FarPtr at = FindNewestResident(m);
     for (int visited = 0; !at.isNull() && visited < 256; ++visited) {
         const View r = record(m, at);
-        if (readCounted(m.cpu.memory(), r.get(resident_record::Name)) == name) {
+        if (readCounted(m.dos.memory(), r.get(resident_record::Name)) == name) {
             return at;
         }
         at = r.get(resident_record::Previous);
@@ -334,15 +334,15 @@ bool CanRelease(Manager& m) {
     }
     const bool swapped = m.kernel.data().get(kernel_data::SwapActive) != 0;
     for (int n = slot::kCount; n >= 1; --n) {
-        const View s = SlotView(m.cpu.memory(), m.kernel.segment(), n);
+        const View s = SlotView(m.dos.memory(), m.kernel.segment(), n);
         if (!s.flag(slot::installed)) {
             continue;
         }
         const std::uint8_t vector = s.get(slot::vector);
         const FarPtr current = swapped
-                                   ? m.cpu.memory().readFar(m.kernel.at(static_cast<std::uint16_t>(
+                                   ? m.dos.memory().readFar(m.kernel.at(static_cast<std::uint16_t>(
                                          kernel_data::SavedVectorTable.offset + 4 * vector)))
-                                   : m.cpu.getVector(vector);
+                                   : m.dos.vector(vector);
         if (vector != 0x05 && current != s.get(slot::handler)) {
             return false;
         }
@@ -364,14 +364,14 @@ bool Release(Manager& m) {
     UnlinkResident(m);
     m.kernel.data().set(kernel_data::UnloadRequested, 1);
     for (std::uint16_t handle = 0; handle < 20; ++handle) {
-        m.cpu.close(handle);
+        m.dos.close(handle);
     }
     return true;
 }
 
 kernel::SwapSetUp ResidentSwapSetUp(Manager& m) {
     return {
-        m.cpu,
+        m.dos,
         m.kernel,
         m.data.get(program_data::KernelEntryPointer),
         {m.data.flag(program_data::ResidentEmsAllowed),
@@ -402,7 +402,7 @@ void GoResident(Manager& m, std::uint16_t paragraphs, std::uint8_t exitCode,
     const FarPtr end{static_cast<std::uint16_t>(m.segments.psp + paragraphs), 0};
     m.data.set(program_data::HeapEnd, end);
     m.data.setFlag(program_data::wentResident, true);
-    RestoreRuntimeVectors(m.cpu, m.data);
+    RestoreRuntimeVectors(m.dos, m.data);
     m.data.setFlag(program_data::swapModeChosen, true);
     kernel::SwapSetUp setUp = ResidentSwapSetUp(m);
     switch (kernel::SetUpResidentSwap(setUp, end, swapFile1, swapFile2)) {
@@ -410,16 +410,16 @@ void GoResident(Manager& m, std::uint16_t paragraphs, std::uint8_t exitCode,
         refuse();
         return;
     case kernel::SetUpResult::SwapOutFailed:
-        WriteLine(m.cpu, m.data, "Error attempting to swap memory - program aborting");
-        Halt(m.cpu, m.data, 1);
+        WriteLine(m.dos, m.data, "Error attempting to swap memory - program aborting");
+        Halt(m.dos, m.data, 1);
     case kernel::SetUpResult::Ready:
         break;
     }
     d.set(kernel_data::PopupsReady, m.data.get(program_data::savedPopupsReady));
-    Registers r = m.cpu.base();
-    m.cpu.machine().push16(r, exitCode);
-    m.cpu.callFar(m.data.get(program_data::stayResidentAddress), r);
-    m.cpu.machine().fault("hopout: DOS did not keep the program resident");
+    Registers r = m.dos.base();
+    m.dos.machine().push16(r, exitCode);
+    m.dos.callFar(m.data.get(program_data::stayResidentAddress), r);
+    m.dos.machine().fault("hopout: DOS did not keep the program resident");
 }
 
 void ManagerExitProcedure(Machine& machine, Registers& r) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "popup/cpu.h"
+#include "popup/kernel/client.h"
 #include "popup/image.h"
 #include "popup/kernel/kernel.h"
 #include "popup/kernel/swap_setup.h"
@@ -16,7 +16,7 @@ namespace popup {
 
 // The manager of one program instance: its data segment and its kernel.
 struct Manager {
-    Cpu cpu;
+    Client dos;
     View data;
     kernel::Kernel kernel;
     Segments segments;

@@ -33,16 +33,14 @@ inline constexpr std::uint16_t kFrameBytes = 0x180;
 
 constexpr std::uint16_t kFontRows = 0x100;
 
-void beep(const Cpu& cpu, View& data) {
-    Write(cpu, data, "\x07");
+void beep(const Client& dos, View& data) {
+    Write(dos, data, "\x07");
 }
 
-bool launchBatchExists(const Cpu& cpu, View& data) {
+bool launchBatchExists(const Client& dos, View& data) {
     const FarPtr name = data.at(program_data::scratch);
-    platform::dos::writeAsciiz(cpu.memory(), name, kLaunchBatch);
-    const DosResult a = cpu.attributes(name);
-    namespace attribute = platform::dos::attribute;
-    return a.ok && (a.ax & (attribute::kDirectory | attribute::kVolumeLabel)) == 0;
+    platform::dos::writeAsciiz(dos.memory(), name, kLaunchBatch);
+    return dos.fileExists(name);
 }
 
 std::uint16_t normalCursorShape(std::uint16_t modeWord) {
@@ -52,12 +50,12 @@ std::uint16_t normalCursorShape(std::uint16_t modeWord) {
     return (modeWord & 0xFF) == 7 ? 0x0B0C : 0x0607;
 }
 
-void mouseCall(const Cpu& cpu, std::uint16_t function, FarPtr buffer) {
-    Registers r = cpu.base();
+void mouseCall(const Client& dos, std::uint16_t function, FarPtr buffer) {
+    Registers r = dos.base();
     r.ax = function;
     r.es = buffer.segment;
     r.dx = buffer.offset;
-    cpu.intr(0x33, r);
+    dos.interrupt(0x33, r);
 }
 
 } // namespace
@@ -69,7 +67,7 @@ void PopupProcedure(Machine& machine, Registers& r) {
     frameRegisters.sp = static_cast<std::uint16_t>(r.sp - local::kFrameBytes);
     // The screen and keyboard routines call from the innermost context: below the frame.
     Machine::Context context(machine, frameRegisters);
-    const Cpu cpu(machine, frameRegisters);
+    const Client dos(machine, frameRegisters);
     View frame(machine.memory(), frameRegisters.sssp());
     platform::toolkit::Screen screen(machine);
 
@@ -80,7 +78,7 @@ void PopupProcedure(Machine& machine, Registers& r) {
                                       static_cast<std::uint32_t>(screen.height()) * 2;
     if (DosBusy(manager) != 0 || OverCommandProcessor(manager) || !screen.textMode() ||
         MaxAvail(data) < screenBytes) {
-        beep(cpu, data);
+        beep(dos, data);
         return;
     }
     const FarPtr buffer = *GetMem(data, screenBytes);
@@ -95,8 +93,8 @@ void PopupProcedure(Machine& machine, Registers& r) {
     // The program's mouse state is kept, and the driver reset, so the command starts with a
     // plain mouse.
     if (data.flag(program_data::mouseUnitOn)) {
-        mouseCall(cpu, 0x0016, data.get(program_data::MouseStateBuffer));
-        data.setFlag(program_data::mouseUnitOn, cpu.intr(0x33, 0x0000).ax == 0xFFFF);
+        mouseCall(dos, 0x0016, data.get(program_data::MouseStateBuffer));
+        data.setFlag(program_data::mouseUnitOn, dos.interrupt(0x33, 0x0000).ax == 0xFFFF);
     }
     // The command starts on a cleared screen, under the line that says how to come back.
     screen.setCursorShape(normalCursorShape(screen.modeWord()));
@@ -104,13 +102,13 @@ void PopupProcedure(Machine& machine, Registers& r) {
     screen.fill(screen.whole(), ' ', attribute);
     screen.write(1, 1, kReturnHint, attribute);
     screen.moveCursor(2, 1);
-    const bool batch = launchBatchExists(cpu, data);
+    const bool batch = launchBatchExists(dos, data);
     View record(machine.memory(), manager.kernel.residentRecord());
     record.setFlag(resident_record::InShell, true);
     frame.setCounted(local::command, batch ? kLaunchCommand : "");
     frame.setCounted(local::swapFileName,
                      data.counted(program_data::SwapDirectory) + kShellSwapFile);
-    Registers call = cpu.base();
+    Registers call = dos.base();
     machine.push16(call, frame.at(local::command).segment);
     machine.push16(call, frame.at(local::command).offset);
     machine.push16(call, 1); // UseShell
@@ -118,12 +116,12 @@ void PopupProcedure(Machine& machine, Registers& r) {
     machine.push16(call, 0);
     machine.push16(call, frame.at(local::swapFileName).segment);
     machine.push16(call, frame.at(local::swapFileName).offset);
-    call = cpu.callFar(data.get(program_data::SwapAndRunAddress), call);
+    call = dos.callFar(data.get(program_data::SwapAndRunAddress), call);
     frame.set(local::execResult, call.ax);
     record.setFlag(resident_record::InShell, false);
     if (const auto result = static_cast<std::int16_t>(frame.get(local::execResult)); result != 0) {
-        beep(cpu, data);
-        Write(cpu, data, "Exec error " + std::to_string(result));
+        beep(dos, data);
+        Write(dos, data, "Exec error " + std::to_string(result));
         platform::toolkit::Keyboard(machine).read();
     }
     // The command may have changed the video mode; the saved screen needs the one it came from.
@@ -136,7 +134,7 @@ void PopupProcedure(Machine& machine, Registers& r) {
     screen.setCursorShape(frame.get(local::cursorShape));
     screen.moveCursor(frame.get(local::cursorRow), frame.get(local::cursorColumn));
     if (data.flag(program_data::mouseUnitOn)) {
-        mouseCall(cpu, 0x0017, data.get(program_data::MouseStateBuffer));
+        mouseCall(dos, 0x0017, data.get(program_data::MouseStateBuffer));
     }
 }
 

@@ -3,7 +3,7 @@
 // where it cannot run, saves the screen, the cursor and the mouse driver's state, runs
 // CMDLINE.BAT (or an interactive command processor) through SwapAndRun, and restores it all.
 
-#include "popup/cpu.h"
+#include "popup/kernel/client.h"
 
 namespace popup {
 

@@ -8,15 +8,15 @@
 #include <optional>
 #include <string_view>
 
-#include "popup/cpu.h"
+#include "popup/kernel/client.h"
 #include "popup/image.h"
 
 namespace popup {
 
 // Writes the text to standard output (DOS handle 1), through the data segment's scratch area.
-void Write(const Cpu& cpu, View& data, std::string_view text);
+void Write(const Client& dos, View& data, std::string_view text);
 // The text and CR LF.
-void WriteLine(const Cpu& cpu, View& data, std::string_view text);
+void WriteLine(const Client& dos, View& data, std::string_view text);
 
 // --- Heap: whole paragraphs from HeapPtr up to HeapEnd ---
 std::optional<FarPtr> GetMem(View& data, std::uint32_t bytes);
@@ -29,16 +29,16 @@ std::uint32_t MaxAvail(const View& data);
 
 // The runtime's start: the heap over the memory DOS gave the program, the vectors it finds
 // (program_data::SaveInt), and its Ctrl-C handler, which ends the program through Halt.
-void StartRuntime(const Cpu& cpu, View& data, Segments segments);
+void StartRuntime(const Client& dos, View& data, Segments segments);
 // Puts `procedure` at the head of the exit procedures; the procedure's first act is to put
 // the value kept in `previous` back into ExitProc.
 void ChainExitProcedure(View& data, FarPtr procedure, Field<FarPtr> previous);
 // Ends the program: the exit procedures run (last chained first), the vectors taken over at
 // start go back, and DOS ends the program (function 4Ch) with `code`.
-[[noreturn]] void Halt(const Cpu& cpu, View& data, std::uint8_t code);
+[[noreturn]] void Halt(const Client& dos, View& data, std::uint8_t code);
 // Sets back the vectors the runtime took over, except INT 21h: 00h, 02h, 1Bh, 23h, 24h, 34h to
 // 3Fh, 75h, in that order.
-void RestoreRuntimeVectors(const Cpu& cpu, const View& data);
+void RestoreRuntimeVectors(const Client& dos, const View& data);
 
 // The native routine of the Ctrl-C handler (INT 23h) the runtime installs.
 void BreakHandler(Machine& machine, Registers& r);

@@ -84,6 +84,12 @@ class Client {
     const Transfer& transfer() const { return transfer_; }
     // The registers a call starts from.
     Registers base() const { return fixedBase_ ? base_ : machine_->registers(); }
+    // The same client with another transfer area.
+    Client withTransfer(Transfer transfer) const {
+        Client other = *this;
+        other.transfer_ = transfer;
+        return other;
+    }
 
     // --- Any interrupt or far routine ---
     // INT n with `r`; the registers as the call left them.

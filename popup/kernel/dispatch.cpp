@@ -98,9 +98,9 @@ bool TryPopUp(Kernel& k, Registers& r, bool fromIdle) {
     return false;
 }
 
-void beep(Kernel& k, const Cpu& cpu) {
+void beep(Kernel& k, const Client& dos) {
     k.memory().write8(k.at(kernel_segment::kBell), 0x07);
-    cpu.write(1, k.at(kernel_segment::kBell), 1);
+    dos.write(1, k.at(kernel_segment::kBell), 1);
 }
 
 // The pop-up procedure runs on its own stack with the program's DOS
@@ -111,28 +111,28 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
     View work = k.work();
     {
         Machine::Context context(m, popupStack);
-        const Cpu cpu(m, popupStack);
-        d.set(kernel_data::interruptedInt21, cpu.getVector(0x21));
-        work.set(kernel_segment::interruptedBreakState, cpu.intr(0x21, 0x3300).dl());
-        Registers off = cpu.base();
+        const Client dos(m, popupStack);
+        d.set(kernel_data::interruptedInt21, dos.vector(0x21));
+        work.set(kernel_segment::interruptedBreakState, dos.interrupt(0x21, 0x3300).dl());
+        Registers off = dos.base();
         off.ax = 0x3301;
         off.setDl(0);
-        cpu.intr(0x21, off);
-        cpu.setVector(0x02, d.get(kernel_data::runTimeVectors[11]));
+        dos.interrupt(0x21, off);
+        dos.setVector(0x02, d.get(kernel_data::runTimeVectors[11]));
         for (std::uint16_t i = 0; i < 11; ++i) {
-            cpu.setVector(static_cast<std::uint8_t>(0x34 + i),
+            dos.setVector(static_cast<std::uint8_t>(0x34 + i),
                           d.get(kernel_data::runTimeVectors[i]));
         }
-        cpu.setVector(0x3F, d.get(kernel_data::programInt3F));
-        cpu.setVector(0x75, d.get(kernel_data::runTimeVectors[12]));
-        cpu.setVector(0x21, k.at(kernel_segment::kInt21Filter));
-        work.set(kernel_segment::interruptedDta, cpu.dta());
-        cpu.setDta(d.get(kernel_data::programDta));
+        dos.setVector(0x3F, d.get(kernel_data::programInt3F));
+        dos.setVector(0x75, d.get(kernel_data::runTimeVectors[12]));
+        dos.setVector(0x21, k.at(kernel_segment::kInt21Filter));
+        work.set(kernel_segment::interruptedDta, dos.dta());
+        dos.setDta(d.get(kernel_data::programDta));
         popupStack.ds = d.get(kernel_data::programDataSegment);
         d.set(kernel_data::popupStackPointer, popupStack.sssp());
         d.set(kernel_data::popupResumeAddress, k.at(kernel_segment::kPopUpResume));
         if (k.swapFlag(swap_flag::kMouseDriver)) {
-            cpu.intr(0x33, 0x0002);
+            dos.interrupt(0x33, 0x0002);
         }
         Registers call = popupStack;
         call.bp = 0;
@@ -142,24 +142,24 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
         } catch (const PopUpResume&) {
             // The program ended inside the pop-up; the pop-up ends here as after a return.
         }
-        cpu.setVector(0x21, d.get(kernel_data::interruptedInt21));
+        dos.setVector(0x21, d.get(kernel_data::interruptedInt21));
     }
     kernelStack.sp = d.get(kernel_data::kernelStackTop);
     SwapOut(k, kernelStack);
-    const Cpu cpu(m, kernelStack);
+    const Client dos(m, kernelStack);
     if (k.swapFlag(swap_flag::kMouseDriver)) {
-        cpu.intr(0x33, 0x0001);
+        dos.interrupt(0x33, 0x0001);
     }
-    cpu.setDta(work.get(kernel_segment::interruptedDta));
-    Registers on = cpu.base();
+    dos.setDta(work.get(kernel_segment::interruptedDta));
+    Registers on = dos.base();
     on.ax = 0x3301;
     on.setDl(work.get(kernel_segment::interruptedBreakState));
-    cpu.intr(0x21, on);
+    dos.interrupt(0x21, on);
 }
 
 } // namespace
 
-bool NetWareLoggedIn(Kernel& k, const Cpu& cpu) {
+bool NetWareLoggedIn(Kernel& k, const Client& dos) {
     Memory& m = k.memory();
     const FarPtr request = k.at(kernel_segment::netWareRequest.offset);
     const FarPtr reply = k.at(kernel_segment::netWareReply.offset);
@@ -168,30 +168,30 @@ bool NetWareLoggedIn(Kernel& k, const Cpu& cpu) {
     m.write16(reply, 5);
     m.write8(reply + 2, 0);
     m.write32(reply + 3, 0);
-    Registers r = cpu.base();
+    Registers r = dos.base();
     r.ax = 0xE300;
     r.ds = request.segment;
     r.si = request.offset;
     r.es = reply.segment;
     r.di = reply.offset;
-    r = cpu.intr(0x21, r);
+    r = dos.interrupt(0x21, r);
     return r.al() == 0 && m.read32(reply + 3) != 0;
 }
 
 void KernelInit(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
-    const Cpu cpu(machine, r);
-    d.set(kernel_data::netWareLoginAtLoad, NetWareLoggedIn(k, cpu) ? 1 : 0);
-    if (!cpu.getVector(0x33).isNull() && cpu.intr(0x33, 0x0000).ax == 0xFFFF) {
+    const Client dos(machine, r);
+    d.set(kernel_data::netWareLoginAtLoad, NetWareLoggedIn(k, dos) ? 1 : 0);
+    if (!dos.vector(0x33).isNull() && dos.interrupt(0x33, 0x0000).ax == 0xFFFF) {
         k.setSwapFlag(swap_flag::kMouseDriver, true);
     }
-    const Registers lists = cpu.intr(0x21, 0x5200);
+    const Registers lists = dos.interrupt(0x21, 0x5200);
     d.set(kernel_data::firstMcb,
           machine.memory().read16(FarPtr{lists.es, static_cast<std::uint16_t>(lists.bx - 2)}));
     d.set(kernel_data::reservedPointer, FarPtr{});
-    d.set(kernel_data::programDta, cpu.dta());
-    const std::uint16_t psp = cpu.currentPsp();
+    d.set(kernel_data::programDta, dos.dta());
+    const std::uint16_t psp = dos.currentPsp();
     d.set(kernel_data::programPsp, psp);
     d.set(kernel_data::programMcb, static_cast<std::uint16_t>(psp - 1));
     d.set(
@@ -204,17 +204,17 @@ void KernelInit(Machine& machine, Registers& r) {
     constexpr std::uint8_t kChainedNumbers[] = {0x05, 0x08, 0x09, 0x10, 0x13, 0x14,
                                                 0x16, 0x17, 0x25, 0x26, 0x28};
     for (std::uint16_t i = 0; i < 11; ++i) {
-        d.set(kernel_data::chainedVectors[i], cpu.getVector(kChainedNumbers[i]));
+        d.set(kernel_data::chainedVectors[i], dos.vector(kChainedNumbers[i]));
     }
     for (std::uint16_t i = 0; i < 11; ++i) {
-        d.set(kernel_data::runTimeVectors[i], cpu.getVector(static_cast<std::uint8_t>(0x34 + i)));
+        d.set(kernel_data::runTimeVectors[i], dos.vector(static_cast<std::uint8_t>(0x34 + i)));
     }
-    d.set(kernel_data::runTimeVectors[11], cpu.getVector(0x02));
-    d.set(kernel_data::runTimeVectors[12], cpu.getVector(0x75));
-    const Registers version = cpu.intr(0x21, 0x3000);
+    d.set(kernel_data::runTimeVectors[11], dos.vector(0x02));
+    d.set(kernel_data::runTimeVectors[12], dos.vector(0x75));
+    const Registers version = dos.interrupt(0x21, 0x3000);
     const auto versionWord = static_cast<std::uint16_t>(version.al() << 8 | version.ah());
     d.set(kernel_data::dosVersion, versionWord);
-    const Registers busy = cpu.intr(0x21, 0x3400);
+    const Registers busy = dos.interrupt(0x21, 0x3400);
     const FarPtr inDosAt{busy.es, busy.bx};
     d.set(kernel_data::inDosPointer, inDosAt);
     FarPtr critical = inDosAt;
@@ -505,7 +505,7 @@ bool RunPopUp(Kernel& k, Registers& interrupted) {
     Machine& m = k.machine();
     View& d = k.data();
     View work = k.work();
-    if (d.get(kernel_data::netWareLoginAtLoad) == 0 && NetWareLoggedIn(k, Cpu(m, interrupted))) {
+    if (d.get(kernel_data::netWareLoginAtLoad) == 0 && NetWareLoggedIn(k, Client(m, interrupted))) {
         return false;
     }
     k.setBusy(busy::kPopUp, true);
@@ -518,27 +518,26 @@ bool RunPopUp(Kernel& k, Registers& interrupted) {
     kernelStack.setInterruptsEnabled(true);
     {
         Machine::Context context(m, kernelStack);
-        const Cpu cpu(m, kernelStack);
-        work.set(kernel_segment::interruptedPsp, cpu.currentPsp());
-        cpu.setCurrentPsp(d.get(kernel_data::programPsp));
+        const Client dos(m, kernelStack);
+        work.set(kernel_segment::interruptedPsp, dos.currentPsp());
+        dos.setCurrentPsp(d.get(kernel_data::programPsp));
         if (!k.swapFlag(swap_flag::kEms) && !k.swapFlag(swap_flag::kXms) &&
             d.get(kernel_data::SwapActive) != 0) {
             d.set(kernel_data::SwapErrorCode, 0);
-            if (const DosResult a = cpu.attributes(k.at(kernel_data::SwapFileName1.offset));
-                !a.ok) {
-                d.set(kernel_data::SwapErrorCode, a.ax);
+            if (const Result<> a = dos.attributes(k.at(kernel_data::SwapFileName1.offset)); !a) {
+                d.set(kernel_data::SwapErrorCode, a.code());
             }
         }
         if (d.get(kernel_data::SwapErrorCode) != 0) {
-            beep(k, cpu);
+            beep(k, dos);
         } else if (const auto popupStack = SwapIn(k, kernelStack)) {
             runSelectedPopup(k, kernelStack, *popupStack);
         }
-        cpu.setCurrentPsp(work.get(kernel_segment::interruptedPsp));
+        dos.setCurrentPsp(work.get(kernel_segment::interruptedPsp));
     }
     k.setBusy(busy::kPopUp, false);
     if (d.get(kernel_data::UnloadRequested) != 0) {
-        ReleaseResident(k, Cpu(m, interrupted));
+        ReleaseResident(k, Client(m, interrupted));
         return true;
     }
     return false;

@@ -23,7 +23,7 @@ void CriticalErrorHandler(Machine& machine, Registers& r);
 void PassThrough(Machine& machine, Registers& r, int handlerIndex);
 
 // Whether the NetWare shell reports a logged-in connection (bindery access level request).
-bool NetWareLoggedIn(Kernel& k, const Cpu& cpu);
+bool NetWareLoggedIn(Kernel& k, const Client& dos);
 
 // Runs the selected pop-up (RequestedPopup) from start to end. True when it released the
 // resident copy: its memory is gone and nothing of the kernel may be touched any more.

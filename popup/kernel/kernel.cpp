@@ -53,9 +53,9 @@ void writeDefaults(View& d) {
 
 } // namespace
 
-void InstallKernel(const Cpu& cpu, std::uint16_t psp, std::uint16_t kernelSegment,
+void InstallKernel(const Client& dos, std::uint16_t psp, std::uint16_t kernelSegment,
                    std::uint16_t dataSegment, KernelPointers pointers) {
-    Machine& m = cpu.machine();
+    Machine& m = dos.machine();
     Memory& memory = m.memory();
     const platform::Linear start = FarPtr{kernelSegment, 0}.linear();
     memory.fill(start, kernel_segment::kSegmentParagraphs * 16u, kCodeFiller);
@@ -103,13 +103,13 @@ void InstallKernel(const Cpu& cpu, std::uint16_t psp, std::uint16_t kernelSegmen
 
     memory.writeFar(pointers.kernelData, FarPtr{kernelSegment, 0});
     memory.writeFar(pointers.kernelEntry, FarPtr{kernelSegment, kernel_segment::kKernelEntry});
-    cpu.callFar(FarPtr{kernelSegment, kernel_segment::kKernelInit}, cpu.base());
+    dos.callFar(FarPtr{kernelSegment, kernel_segment::kKernelInit}, dos.base());
 }
 
-FarPtr CallKernelEntry(const Cpu& cpu, FarPtr kernelEntry, EntryNumber n) {
-    Registers r = cpu.base();
-    cpu.machine().push16(r, static_cast<std::uint16_t>(n));
-    r = cpu.callFar(kernelEntry, r);
+FarPtr CallKernelEntry(const Client& dos, FarPtr kernelEntry, EntryNumber n) {
+    Registers r = dos.base();
+    dos.machine().push16(r, static_cast<std::uint16_t>(n));
+    r = dos.callFar(kernelEntry, r);
     return {r.dx, r.ax};
 }
 

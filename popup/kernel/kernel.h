@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/machine/view.h"
-#include "popup/cpu.h"
+#include "popup/kernel/client.h"
 #include "popup/kernel/kernel_data.h"
 
 namespace popup::kernel {
@@ -72,12 +71,12 @@ struct KernelPointers {
 // The kernel's own initialisation at program start: lays out the kernel segment (KernelData
 // with its defaults, the routines' stubs, owned by `psp`), stores the two far pointers into the
 // program's data and calls KernelInit. `dataSegment` is the program's data segment, loaded into
-// DS for the pop-up procedures. `cpu` runs on the program's stack.
-void InstallKernel(const Cpu& cpu, std::uint16_t psp, std::uint16_t kernelSegment,
+// DS for the pop-up procedures. `dos` runs on the program's stack.
+void InstallKernel(const Client& dos, std::uint16_t psp, std::uint16_t kernelSegment,
                    std::uint16_t dataSegment, KernelPointers pointers);
 
 // KernelEntry (n) through its far address: the far pointer it returns.
-FarPtr CallKernelEntry(const Cpu& cpu, FarPtr kernelEntry, EntryNumber n);
+FarPtr CallKernelEntry(const Client& dos, FarPtr kernelEntry, EntryNumber n);
 
 // Thrown by the program's exit procedure when a program end inside a pop-up is to go back to
 // the pop-up's resume point: RunPopUp catches it and ends the pop-up as after a normal return.

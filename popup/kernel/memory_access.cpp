@@ -10,36 +10,36 @@ namespace {
 
 constexpr std::uint8_t kIret = 0xCF;
 
-Registers ems(const Cpu& cpu, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0) {
-    Registers r = cpu.base();
+Registers ems(const Client& dos, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0) {
+    Registers r = dos.base();
     r.ax = ax;
     r.bx = bx;
     r.dx = dx;
-    return cpu.intr(0x67, r);
+    return dos.interrupt(0x67, r);
 }
 
-Registers xms(const Cpu& cpu, FarPtr entry, Registers r) {
-    return cpu.callFar(entry, r);
+Registers xms(const Client& dos, FarPtr entry, Registers r) {
+    return dos.callFar(entry, r);
 }
 
 } // namespace
 
-bool ExpandedMemoryPresent(const Cpu& cpu, FarPtr scratch, std::uint16_t dosVersion) {
-    const FarPtr handler = cpu.getVector(0x67);
-    if (handler.isNull() || cpu.memory().read8(handler) == kIret) {
+bool ExpandedMemoryPresent(const Client& dos, FarPtr scratch, std::uint16_t dosVersion) {
+    const FarPtr handler = dos.vector(0x67);
+    if (handler.isNull() || dos.memory().read8(handler) == kIret) {
         return false;
     }
-    platform::dos::writeAsciiz(cpu.memory(), scratch, "EMMXXXX0");
-    const DosResult opened = cpu.open(scratch, 0x02);
-    if (!opened.ok) {
+    platform::dos::writeAsciiz(dos.memory(), scratch, "EMMXXXX0");
+    const Result<> opened = dos.open(scratch, 0x02);
+    if (!opened) {
         return false;
     }
-    const std::uint16_t handle = opened.ax;
+    const std::uint16_t handle = opened.value;
     const auto ioctl = [&](std::uint16_t ax) {
-        Registers r = cpu.base();
+        Registers r = dos.base();
         r.ax = ax;
         r.bx = handle;
-        return cpu.intr(0x21, r);
+        return dos.interrupt(0x21, r);
     };
     bool present = false;
     if (const Registers info = ioctl(0x4400);
@@ -54,58 +54,58 @@ bool ExpandedMemoryPresent(const Cpu& cpu, FarPtr scratch, std::uint16_t dosVers
             }
         }
     }
-    cpu.close(handle);
+    dos.close(handle);
     return present;
 }
 
-std::uint16_t EmsFrameSegment(const Cpu& cpu) {
-    const Registers r = ems(cpu, 0x4100);
+std::uint16_t EmsFrameSegment(const Client& dos) {
+    const Registers r = ems(dos, 0x4100);
     return r.ah() == 0 ? r.bx : 0;
 }
 
-std::uint16_t EmsUnallocatedPages(const Cpu& cpu) {
-    const Registers r = ems(cpu, 0x4200);
+std::uint16_t EmsUnallocatedPages(const Client& dos) {
+    const Registers r = ems(dos, 0x4200);
     return r.ah() == 0 ? r.bx : 0xFFFF;
 }
 
-std::uint16_t EmsAllocate(const Cpu& cpu, std::uint16_t pages) {
-    const Registers r = ems(cpu, 0x4300, pages);
+std::uint16_t EmsAllocate(const Client& dos, std::uint16_t pages) {
+    const Registers r = ems(dos, 0x4300, pages);
     return r.ah() == 0 ? r.dx : kNoEmsHandle;
 }
 
-void EmsRelease(const Cpu& cpu, std::uint16_t handle) {
-    ems(cpu, 0x4500, 0, handle);
+void EmsRelease(const Client& dos, std::uint16_t handle) {
+    ems(dos, 0x4500, 0, handle);
 }
 
-bool EmsMapPage(const Cpu& cpu, std::uint16_t handle, std::uint16_t logicalPage) {
-    return ems(cpu, 0x4400, logicalPage, handle).ah() == 0;
+bool EmsMapPage(const Client& dos, std::uint16_t handle, std::uint16_t logicalPage) {
+    return ems(dos, 0x4400, logicalPage, handle).ah() == 0;
 }
 
-bool EmsSavePageMap(const Cpu& cpu, std::uint16_t handle) {
-    return ems(cpu, 0x4700, 0, handle).ah() == 0;
+bool EmsSavePageMap(const Client& dos, std::uint16_t handle) {
+    return ems(dos, 0x4700, 0, handle).ah() == 0;
 }
 
-void EmsRestorePageMap(const Cpu& cpu, std::uint16_t handle) {
-    ems(cpu, 0x4800, 0, handle);
+void EmsRestorePageMap(const Client& dos, std::uint16_t handle) {
+    ems(dos, 0x4800, 0, handle);
 }
 
-FarPtr XmsLocateDriver(const Cpu& cpu, std::uint8_t dosMajor) {
+FarPtr XmsLocateDriver(const Client& dos, std::uint8_t dosMajor) {
     if (dosMajor < 3) {
         return {};
     }
-    if (cpu.intr(0x2F, 0x4300).al() != 0x80) {
+    if (dos.interrupt(0x2F, 0x4300).al() != 0x80) {
         return {};
     }
-    const Registers r = cpu.intr(0x2F, 0x4310);
+    const Registers r = dos.interrupt(0x2F, 0x4310);
     return {r.es, r.bx};
 }
 
-std::uint8_t XmsFreeSpace(const Cpu& cpu, FarPtr entry, std::uint16_t& totalKb,
+std::uint8_t XmsFreeSpace(const Client& dos, FarPtr entry, std::uint16_t& totalKb,
                           std::uint16_t& largestKb) {
-    Registers r = cpu.base();
+    Registers r = dos.base();
     r.ax = 0x0800;
     r.bx = 0;
-    r = xms(cpu, entry, r);
+    r = xms(dos, entry, r);
     if (r.ax == 0) {
         return r.bl();
     }
@@ -114,11 +114,11 @@ std::uint8_t XmsFreeSpace(const Cpu& cpu, FarPtr entry, std::uint16_t& totalKb,
     return 0;
 }
 
-std::uint8_t XmsAllocate(const Cpu& cpu, FarPtr entry, std::uint16_t kb, std::uint16_t& handle) {
-    Registers r = cpu.base();
+std::uint8_t XmsAllocate(const Client& dos, FarPtr entry, std::uint16_t kb, std::uint16_t& handle) {
+    Registers r = dos.base();
     r.ax = 0x0900;
     r.dx = kb;
-    r = xms(cpu, entry, r);
+    r = xms(dos, entry, r);
     if ((r.ax & 1) == 0) {
         return r.bl();
     }
@@ -126,20 +126,20 @@ std::uint8_t XmsAllocate(const Cpu& cpu, FarPtr entry, std::uint16_t kb, std::ui
     return 0;
 }
 
-std::uint8_t XmsRelease(const Cpu& cpu, FarPtr entry, std::uint16_t handle) {
-    Registers r = cpu.base();
+std::uint8_t XmsRelease(const Client& dos, FarPtr entry, std::uint16_t handle) {
+    Registers r = dos.base();
     r.ax = 0x0A00;
     r.dx = handle;
-    r = xms(cpu, entry, r);
+    r = xms(dos, entry, r);
     return (r.ax & 1) != 0 ? 0 : r.bl();
 }
 
-bool XmsMove(const Cpu& cpu, FarPtr entry, FarPtr record) {
-    Registers r = cpu.base();
+bool XmsMove(const Client& dos, FarPtr entry, FarPtr record) {
+    Registers r = dos.base();
     r.ax = 0x0B00;
     r.ds = record.segment;
     r.si = record.offset;
-    r = xms(cpu, entry, r);
+    r = xms(dos, entry, r);
     return (r.ax & 1) != 0;
 }
 

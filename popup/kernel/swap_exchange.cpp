@@ -27,59 +27,59 @@ bool textMode(std::uint8_t mode) {
     return mode <= 3 || mode == 7;
 }
 
-void setCursor(const Cpu& cpu, std::uint8_t page, std::uint16_t position) {
-    Registers r = cpu.base();
+void setCursor(const Client& dos, std::uint8_t page, std::uint16_t position) {
+    Registers r = dos.base();
     r.ax = 0x0200;
     r.setBh(page);
     r.dx = position;
-    cpu.intr(0x10, r);
+    dos.interrupt(0x10, r);
 }
 
-void writeCell(const Cpu& cpu, std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
+void writeCell(const Client& dos, std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
                std::uint16_t count) {
-    Registers r = cpu.base();
+    Registers r = dos.base();
     r.ax = static_cast<std::uint16_t>(0x0900 | character);
     r.setBh(page);
     r.setBl(attribute);
     r.cx = count;
-    cpu.intr(0x10, r);
+    dos.interrupt(0x10, r);
 }
 
 // --- The exchange of each medium ---
 
-void emsExchange(Kernel& k, const Cpu& cpu) {
+void emsExchange(Kernel& k, const Client& dos) {
     View& d = k.data();
     const std::uint16_t handle = d.get(kernel_data::SwapHandle);
     const Linear frame = FarPtr{d.get(kernel_data::EmsFrame), 0}.linear();
-    if (!EmsSavePageMap(cpu, handle)) {
-        FatalSwapStop(k, cpu);
+    if (!EmsSavePageMap(dos, handle)) {
+        FatalSwapStop(k, dos);
     }
     std::uint32_t left = d.get(kernel_data::SwapBytes);
     for (std::uint16_t page = 0; left > 0; ++page) {
-        if (!EmsMapPage(cpu, handle, page)) {
+        if (!EmsMapPage(dos, handle, page)) {
             // Part of the region holds one image and part the other: neither program can run.
             d.set(kernel_data::SwapErrorCode, 4);
-            EmsRestorePageMap(cpu, handle);
-            FatalSwapStop(k, cpu);
+            EmsRestorePageMap(dos, handle);
+            FatalSwapStop(k, dos);
         }
         const std::uint32_t n = std::min<std::uint32_t>(kEmsPageBytes, left);
         k.memory().exchange(k.regionLinear() + Linear{page} * kEmsPageBytes, frame, n);
         left -= n;
         d.set(kernel_data::bytesLeft, left);
     }
-    EmsRestorePageMap(cpu, handle);
+    EmsRestorePageMap(dos, handle);
 }
 
-bool xmsMove(Kernel& k, const Cpu& cpu, std::uint32_t length, std::uint16_t fromHandle,
+bool xmsMove(Kernel& k, const Client& dos, std::uint32_t length, std::uint16_t fromHandle,
              std::uint32_t from, std::uint16_t toHandle, std::uint32_t to) {
     const FarPtr record = k.at(kernel_data::XmsMoveRecord.offset);
     SetXmsMove(k.memory(), record, length, fromHandle, from, toHandle, to);
-    Registers r = cpu.base();
+    Registers r = dos.base();
     r.ds = k.segment();
-    return XmsMove(Cpu(cpu.machine(), r), k.data().get(kernel_data::xmsEntry), record);
+    return XmsMove(Client(dos.machine(), r), k.data().get(kernel_data::xmsEntry), record);
 }
 
-void xmsTwoImageExchange(Kernel& k, const Cpu& cpu) {
+void xmsTwoImageExchange(Kernel& k, const Client& dos) {
     View& d = k.data();
     const std::uint32_t length = (d.get(kernel_data::SwapBytes) + 1) & ~1u;
     const std::uint16_t handle = d.get(kernel_data::SwapHandle);
@@ -88,21 +88,21 @@ void xmsTwoImageExchange(Kernel& k, const Cpu& cpu) {
     // The foreground goes to the free half; the image comes in from the other.
     const std::uint32_t out = upperOut ? 0 : length;
     const std::uint32_t in = upperOut ? length : 0;
-    if (!xmsMove(k, cpu, length, 0, region, handle, out) ||
-        !xmsMove(k, cpu, length, handle, in, 0, region)) {
-        FatalSwapStop(k, cpu);
+    if (!xmsMove(k, dos, length, 0, region, handle, out) ||
+        !xmsMove(k, dos, length, handle, in, 0, region)) {
+        FatalSwapStop(k, dos);
     }
     k.setSwapFlag(swap_flag::kUpperXmsImage, !upperOut);
 }
 
-void diskTwoFileExchange(Kernel& k, const Cpu& cpu) {
+void diskTwoFileExchange(Kernel& k, const Client& dos) {
     View& d = k.data();
     const FarPtr name1 = k.at(kernel_data::SwapFileName1.offset);
     const FarPtr name2 = k.at(kernel_data::SwapFileName2.offset);
     const std::uint32_t total = d.get(kernel_data::SwapBytes);
     const auto fail = [&] {
         d.set(kernel_data::SwapErrorCode, 5);
-        FatalSwapStop(k, cpu);
+        FatalSwapStop(k, dos);
     };
     // Each chunk of the region through DOS, until `transfer` is short or fails.
     const auto chunks = [&](std::uint16_t handle, bool writing) {
@@ -111,50 +111,50 @@ void diskTwoFileExchange(Kernel& k, const Cpu& cpu) {
             const auto n =
                 static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
             const FarPtr at = regionChunk(k, done / 16);
-            const DosResult result = writing ? cpu.write(handle, at, n) : cpu.read(handle, at, n);
-            if (!result.ok || result.ax != n) {
+            const Result<> result = writing ? dos.write(handle, at, n) : dos.read(handle, at, n);
+            if (!result || result.value != n) {
                 fail();
             }
             done += n;
             d.set(kernel_data::bytesLeft, total - done);
         }
     };
-    const DosResult created = cpu.create(name2, d.get(kernel_data::SwapFileAttr));
-    if (!created.ok) {
+    const Result<> created = dos.create(name2, d.get(kernel_data::SwapFileAttr));
+    if (!created) {
         fail();
     }
-    d.set(kernel_data::fileHandle, created.ax);
-    chunks(created.ax, true);
-    cpu.close(created.ax);
-    const DosResult opened = cpu.open(name1, 0x00);
-    if (!opened.ok) {
+    d.set(kernel_data::fileHandle, created.value);
+    chunks(created.value, true);
+    dos.close(created.value);
+    const Result<> opened = dos.open(name1, 0x00);
+    if (!opened) {
         fail();
     }
-    d.set(kernel_data::fileHandle, opened.ax);
-    chunks(opened.ax, false);
-    cpu.close(opened.ax);
-    cpu.setAttributes(name1, 0);
-    cpu.remove(name1);
-    cpu.setAttributes(name2, 0);
-    cpu.rename(name2, name1);
-    cpu.setAttributes(name1, d.get(kernel_data::SwapFileAttr));
+    d.set(kernel_data::fileHandle, opened.value);
+    chunks(opened.value, false);
+    dos.close(opened.value);
+    dos.setAttributes(name1, 0);
+    dos.remove(name1);
+    dos.setAttributes(name2, 0);
+    dos.rename(name2, name1);
+    dos.setAttributes(name1, d.get(kernel_data::SwapFileAttr));
 }
 
 void exchangeImage(Kernel& k, Registers& kernelStack) {
     kernelStack.ds = k.segment();
-    const Cpu cpu(k.machine(), kernelStack);
+    const Client dos(k.machine(), kernelStack);
     if (k.swapFlag(swap_flag::kEms)) {
-        emsExchange(k, cpu);
+        emsExchange(k, dos);
     } else if (k.swapFlag(swap_flag::kXms)) {
         if (k.swapFlag(swap_flag::kSingleFile)) {
-            cpu.callFar(k.at(kernel_segment::kSingleBlockXmsExchange), cpu.base());
+            dos.callFar(k.at(kernel_segment::kSingleBlockXmsExchange), dos.base());
         } else {
-            xmsTwoImageExchange(k, cpu);
+            xmsTwoImageExchange(k, dos);
         }
     } else if (k.swapFlag(swap_flag::kSingleFile)) {
-        cpu.callFar(k.at(kernel_segment::kSingleFileExchange), cpu.base());
+        dos.callFar(k.at(kernel_segment::kSingleFileExchange), dos.base());
     } else {
-        diskTwoFileExchange(k, cpu);
+        diskTwoFileExchange(k, dos);
     }
     kernelStack.ds = k.data().get(kernel_data::programDataSegment);
 }
@@ -205,10 +205,10 @@ void exchangeVectorTables(Kernel& k) {
 }
 
 // Ctrl-Break and Ctrl-C do nothing and a critical error fails the DOS call.
-void guardVectors(Kernel& k, const Cpu& cpu) {
-    cpu.setVector(0x1B, k.at(kernel_segment::kBareIret));
-    cpu.setVector(0x23, k.at(kernel_segment::kBareIret));
-    cpu.setVector(0x24, k.at(kernel_segment::kCriticalErrorHandler));
+void guardVectors(Kernel& k, const Client& dos) {
+    dos.setVector(0x1B, k.at(kernel_segment::kBareIret));
+    dos.setVector(0x23, k.at(kernel_segment::kBareIret));
+    dos.setVector(0x24, k.at(kernel_segment::kCriticalErrorHandler));
 }
 
 constexpr std::uint8_t kPreResidentVectors[] = {0x1B, 0x23, 0x24, 0x3F};
@@ -247,15 +247,15 @@ void TestCommandInterpreter(Kernel& k, std::uint16_t interruptedPsp) {
 
 std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
     View& d = k.data();
-    const Cpu cpu(k.machine(), kernelStack);
+    const Client dos(k.machine(), kernelStack);
     TestCommandInterpreter(k, k.work().get(kernel_segment::interruptedPsp));
     if (d.get(kernel_data::SwapActive) == 0) {
         // Not resident yet: the whole program is in memory.
         View saved(k.memory(), k.at(0));
         for (std::uint16_t i = 0; i < 4; ++i) {
-            saved.set(kernel_segment::preResidentVectors[i], cpu.getVector(kPreResidentVectors[i]));
+            saved.set(kernel_segment::preResidentVectors[i], dos.vector(kPreResidentVectors[i]));
         }
-        guardVectors(k, cpu);
+        guardVectors(k, dos);
         d.set(kernel_data::kernelStackTop, kernelStack.sp);
         return popupRegisters(k, kernelStack);
     }
@@ -263,19 +263,19 @@ std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
         return std::nullopt;
     }
     if (k.swapFlag(swap_flag::kMouseDriver)) {
-        Registers r = cpu.base();
+        Registers r = dos.base();
         r.ax = 0x0014;
         r.cx = 0;
         r.es = 0;
         r.dx = 0;
-        r = cpu.intr(0x33, r);
+        r = dos.interrupt(0x33, r);
         d.set(kernel_data::savedMouseHandler[0], r.dx);
         d.set(kernel_data::savedMouseHandler[1], r.es);
         d.set(kernel_data::savedMouseHandler[2], r.cx);
     }
     const bool messages = d.get(kernel_data::SwapMessagesOn) != 0;
     if (messages) {
-        ShowMessageRow(k, cpu, kernel_data::swappingInMessage);
+        ShowMessageRow(k, dos, kernel_data::swappingInMessage);
     }
     if (k.swapFlag(swap_flag::kQuietSerialPorts)) {
         quietSerialPorts(k);
@@ -288,11 +288,11 @@ std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
     mcb.setType(kLastBlock);
     mcb.setSize(d.get(kernel_data::TsrBlockParagraphs));
     exchangeVectorTables(k);
-    guardVectors(k, cpu);
+    guardVectors(k, dos);
     d.set(kernel_data::kernelStackTop, kernelStack.sp);
     exchangeImage(k, kernelStack);
     if (messages) {
-        RestoreMessageRow(k, cpu);
+        RestoreMessageRow(k, dos);
     }
     return popupRegisters(k, kernelStack);
 }
@@ -300,11 +300,11 @@ std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack) {
 void SwapOut(Kernel& k, const Registers& kernelStack) {
     View& d = k.data();
     Registers r = kernelStack;
-    const Cpu cpu(k.machine(), r);
+    const Client dos(k.machine(), r);
     if (d.get(kernel_data::SwapActive) == 0) {
         const View saved(k.memory(), k.at(0));
         for (std::uint16_t i = 0; i < 4; ++i) {
-            cpu.setVector(kPreResidentVectors[i], saved.get(kernel_segment::preResidentVectors[i]));
+            dos.setVector(kPreResidentVectors[i], saved.get(kernel_segment::preResidentVectors[i]));
         }
         return;
     }
@@ -313,9 +313,9 @@ void SwapOut(Kernel& k, const Registers& kernelStack) {
     }
     const bool messages = d.get(kernel_data::SwapMessagesOn) != 0;
     if (messages) {
-        ShowMessageRow(k, cpu, kernel_data::swappingOutMessage);
+        ShowMessageRow(k, dos, kernel_data::swappingOutMessage);
     }
-    guardVectors(k, cpu);
+    guardVectors(k, dos);
     exchangeImage(k, r);
     exchangeVectorTables(k);
     platform::dos::Mcb mcb(k.memory(), d.get(kernel_data::programMcb));
@@ -326,50 +326,50 @@ void SwapOut(Kernel& k, const Registers& kernelStack) {
         restoreSerialPorts(k);
     }
     if (messages) {
-        RestoreMessageRow(k, cpu);
+        RestoreMessageRow(k, dos);
     }
     d.set(kernel_data::ImageInMemory, 0x00);
     if (k.swapFlag(swap_flag::kMouseDriver)) {
-        Registers m = cpu.base();
+        Registers m = dos.base();
         m.ax = 0x0014;
         m.cx = d.get(kernel_data::savedMouseHandler[2]);
         m.es = d.get(kernel_data::savedMouseHandler[1]);
         m.dx = d.get(kernel_data::savedMouseHandler[0]);
-        cpu.intr(0x33, m);
+        dos.interrupt(0x33, m);
     }
 }
 
-void ReleaseResident(Kernel& k, const Cpu& cpu) {
+void ReleaseResident(Kernel& k, const Client& dos) {
     View& d = k.data();
     const std::uint16_t psp = d.get(kernel_data::programPsp);
-    cpu.freeBlock(platform::dos::Psp(k.memory(), psp).environment());
+    dos.freeBlock(platform::dos::Psp(k.memory(), psp).environment());
     if (d.get(kernel_data::SwapActive) != 0) {
         if (k.swapFlag(swap_flag::kEms)) {
-            EmsRelease(cpu, d.get(kernel_data::SwapHandle));
+            EmsRelease(dos, d.get(kernel_data::SwapHandle));
         } else if (k.swapFlag(swap_flag::kXms)) {
-            XmsRelease(cpu, d.get(kernel_data::xmsEntry), d.get(kernel_data::SwapHandle));
+            XmsRelease(dos, d.get(kernel_data::xmsEntry), d.get(kernel_data::SwapHandle));
         } else {
             for (const Bytes name : {kernel_data::SwapFileName1, kernel_data::SwapFileName2}) {
-                cpu.setAttributes(k.at(name.offset), 0);
-                cpu.remove(k.at(name.offset));
+                dos.setAttributes(k.at(name.offset), 0);
+                dos.remove(k.at(name.offset));
             }
         }
     }
-    cpu.freeBlock(psp);
+    dos.freeBlock(psp);
 }
 
-void FatalSwapStop(Kernel& k, const Cpu& cpu) {
-    ShowMessageRow(k, cpu, kernel_data::fatalMessage);
-    Registers r = cpu.base();
+void FatalSwapStop(Kernel& k, const Client& dos) {
+    ShowMessageRow(k, dos, kernel_data::fatalMessage);
+    Registers r = dos.base();
     r.setInterruptsEnabled(true);
     for (;;) {
         k.machine().idle(r, platform::Wait{platform::Wait::Kind::Input});
     }
 }
 
-void ShowMessageRow(Kernel& k, const Cpu& cpu, Bytes message) {
+void ShowMessageRow(Kernel& k, const Client& dos, Bytes message) {
     View work = k.work();
-    const Registers state = cpu.intr(0x10, 0x0F00);
+    const Registers state = dos.interrupt(0x10, 0x0F00);
     const std::uint8_t columns = std::min<std::uint8_t>(state.ah(), 80);
     const std::uint8_t page = state.bh();
     work.set(kernel_segment::messageColumns, columns);
@@ -385,30 +385,30 @@ void ShowMessageRow(Kernel& k, const Cpu& cpu, Bytes message) {
             platform::bios::BiosDataReader(k.memory()).get(bda::rowsMinusOne), 24);
     }
     work.set(kernel_segment::messageRowNumber, row);
-    Registers cursor = cpu.base();
+    Registers cursor = dos.base();
     cursor.ax = 0x0300;
     cursor.setBh(page);
-    work.set(kernel_segment::messageCursor, cpu.intr(0x10, cursor).dx);
+    work.set(kernel_segment::messageCursor, dos.interrupt(0x10, cursor).dx);
     for (std::uint8_t column = 0; column < columns; ++column) {
-        setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | column));
-        Registers read = cpu.base();
+        setCursor(dos, page, static_cast<std::uint16_t>(row << 8 | column));
+        Registers read = dos.base();
         read.ax = 0x0800;
         read.setBh(page);
-        work.set(kernel_segment::messageRow[column], cpu.intr(0x10, read).ax);
+        work.set(kernel_segment::messageRow[column], dos.interrupt(0x10, read).ax);
     }
     work.set(kernel_segment::messageRowSaved, 1);
     const std::uint8_t attribute = k.data().get(kernel_data::SwapMessageAttr);
-    setCursor(cpu, page, static_cast<std::uint16_t>(row << 8));
-    writeCell(cpu, page, ' ', attribute, columns);
+    setCursor(dos, page, static_cast<std::uint16_t>(row << 8));
+    writeCell(dos, page, ' ', attribute, columns);
     const std::string text = k.data().asciiz(message);
     for (std::size_t i = 0; i < text.size() && 2 + i < columns; ++i) {
-        setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | (2 + i)));
-        writeCell(cpu, page, static_cast<std::uint8_t>(text[i]), attribute, 1);
+        setCursor(dos, page, static_cast<std::uint16_t>(row << 8 | (2 + i)));
+        writeCell(dos, page, static_cast<std::uint8_t>(text[i]), attribute, 1);
     }
-    setCursor(cpu, page, work.get(kernel_segment::messageCursor));
+    setCursor(dos, page, work.get(kernel_segment::messageCursor));
 }
 
-void RestoreMessageRow(Kernel& k, const Cpu& cpu) {
+void RestoreMessageRow(Kernel& k, const Client& dos) {
     View work = k.work();
     if (work.get(kernel_segment::messageRowSaved) == 0) {
         return;
@@ -417,32 +417,32 @@ void RestoreMessageRow(Kernel& k, const Cpu& cpu) {
     const std::uint8_t row = work.get(kernel_segment::messageRowNumber);
     for (std::uint8_t column = 0; column < work.get(kernel_segment::messageColumns); ++column) {
         const std::uint16_t cell = work.get(kernel_segment::messageRow[column]);
-        setCursor(cpu, page, static_cast<std::uint16_t>(row << 8 | column));
-        writeCell(cpu, page, static_cast<std::uint8_t>(cell & 0xFF),
+        setCursor(dos, page, static_cast<std::uint16_t>(row << 8 | column));
+        writeCell(dos, page, static_cast<std::uint8_t>(cell & 0xFF),
                   static_cast<std::uint8_t>(cell >> 8), 1);
     }
     work.set(kernel_segment::messageRowSaved, 0);
-    setCursor(cpu, page, work.get(kernel_segment::messageCursor));
+    setCursor(dos, page, work.get(kernel_segment::messageCursor));
 }
 
 void SingleFileExchange(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
-    const Cpu cpu(machine, r);
+    const Client dos(machine, r);
     View work = k.work();
     const FarPtr buffer = k.at(kernel_segment::exchangeBuffer.offset);
-    const DosResult opened = cpu.open(k.at(kernel_data::SwapFileName1.offset), 0x02);
-    if (!opened.ok) {
-        FatalSwapStop(k, cpu);
+    const Result<> opened = dos.open(k.at(kernel_data::SwapFileName1.offset), 0x02);
+    if (!opened) {
+        FatalSwapStop(k, dos);
     }
-    const std::uint16_t handle = opened.ax;
+    const std::uint16_t handle = opened.value;
     k.data().set(kernel_data::fileHandle, handle);
     work.set(kernel_segment::singleFilePosition, 0);
     for (;;) {
-        const DosResult got = cpu.read(handle, buffer, kBufferChunk);
-        if (!got.ok) {
-            FatalSwapStop(k, cpu);
+        const Result<> got = dos.read(handle, buffer, kBufferChunk);
+        if (!got) {
+            FatalSwapStop(k, dos);
         }
-        const std::uint16_t n = got.ax;
+        const std::uint16_t n = got.value;
         work.set(kernel_segment::singleFileCount, n);
         if (n == 0) {
             break;
@@ -450,8 +450,10 @@ void SingleFileExchange(Machine& machine, Registers& r) {
         const std::uint16_t position = work.get(kernel_segment::singleFilePosition);
         const FarPtr chunk = regionChunk(k, position);
         work.set(kernel_segment::singleFileSegment, chunk.segment);
-        if (!cpu.seek(handle, std::uint32_t{position} * 16).ok || !cpu.write(handle, chunk, n).ok) {
-            FatalSwapStop(k, cpu);
+        if (!dos.seek(handle, Origin::Start,
+                      static_cast<std::int32_t>(std::uint32_t{position} * 16)) ||
+            !dos.write(handle, chunk, n)) {
+            FatalSwapStop(k, dos);
         }
         k.memory().copy(buffer.linear(), chunk.linear(), n);
         work.set(kernel_segment::singleFilePosition,
@@ -460,14 +462,14 @@ void SingleFileExchange(Machine& machine, Registers& r) {
             break;
         }
     }
-    if (!cpu.close(handle).ok) {
-        FatalSwapStop(k, cpu);
+    if (!dos.close(handle)) {
+        FatalSwapStop(k, dos);
     }
 }
 
 void SingleBlockXmsExchange(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
-    const Cpu cpu(machine, r);
+    const Client dos(machine, r);
     View& d = k.data();
     const FarPtr buffer = k.at(kernel_segment::exchangeBuffer.offset);
     const std::uint16_t handle = d.get(kernel_data::SwapHandle);
@@ -477,9 +479,9 @@ void SingleBlockXmsExchange(Machine& machine, Registers& r) {
         const std::uint32_t even = (n + 1) & ~1u;
         const FarPtr chunk = regionChunk(k, offset / 16);
         k.memory().copy(chunk.linear(), buffer.linear(), even);
-        if (!xmsMove(k, cpu, even, handle, offset, 0, XmsAddress(chunk)) ||
-            !xmsMove(k, cpu, even, 0, XmsAddress(buffer), handle, offset)) {
-            FatalSwapStop(k, cpu);
+        if (!xmsMove(k, dos, even, handle, offset, 0, XmsAddress(chunk)) ||
+            !xmsMove(k, dos, even, 0, XmsAddress(buffer), handle, offset)) {
+            FatalSwapStop(k, dos);
         }
         left -= n;
         d.set(kernel_data::bytesLeft, left);

@@ -1,7 +1,7 @@
 #pragma once
 // The exchange of the swap region with the swap storage at pop-up and pop-down, the swap
 // messages on the message row, the quieting of the serial ports, the fatal stop and the release
-// of a resident copy. They run on the kernel stack inside RunPopUp; `cpu` is based on it.
+// of a resident copy. They run on the kernel stack inside RunPopUp; `dos` is based on it.
 
 #include <optional>
 
@@ -15,14 +15,14 @@ std::optional<Registers> SwapIn(Kernel& k, Registers& kernelStack);
 // At pop-down; `kernelStack` has the stack depth SwapIn recorded.
 void SwapOut(Kernel& k, const Registers& kernelStack);
 // The last step of an unload pop-up: frees the environment, the swap storage and the memory.
-void ReleaseResident(Kernel& k, const Cpu& cpu);
+void ReleaseResident(Kernel& k, const Client& dos);
 // Shows the fatal message on the message row and stops the machine until it is restarted.
-[[noreturn]] void FatalSwapStop(Kernel& k, const Cpu& cpu);
+[[noreturn]] void FatalSwapStop(Kernel& k, const Client& dos);
 
 // The message row: shows `message` (a zero-terminated text in the kernel segment) there, and
 // puts the row back as it was. Nothing happens outside the text modes.
-void ShowMessageRow(Kernel& k, const Cpu& cpu, Bytes message);
-void RestoreMessageRow(Kernel& k, const Cpu& cpu);
+void ShowMessageRow(Kernel& k, const Client& dos, Bytes message);
+void RestoreMessageRow(Kernel& k, const Client& dos);
 
 // The command-interpreter test: SwapFlags bit 15 is set exactly when the interrupted PSP is
 // the innermost command interpreter of the memory control block chain.

@@ -33,8 +33,8 @@ void markSerialPorts(SwapSetUp& s) {
 }
 
 bool initialSwapOut(SwapSetUp& s) {
-    const FarPtr entry = CallKernelEntry(s.cpu, s.kernelEntry, EntryNumber::InitialSwapOut);
-    return s.cpu.callFar(entry, s.cpu.base()).al() == 1;
+    const FarPtr entry = CallKernelEntry(s.dos, s.kernelEntry, EntryNumber::InitialSwapOut);
+    return s.dos.callFar(entry, s.dos.base()).al() == 1;
 }
 
 // The image goes to storage: every failure after the reservation gives it back.
@@ -45,9 +45,9 @@ SetUpResult swapOutOrRelease(SwapSetUp& s) {
     Kernel& k = s.kernel;
     View& d = k.data();
     if (k.swapFlag(swap_flag::kEms)) {
-        EmsRelease(s.cpu, d.get(kernel_data::SwapHandle));
+        EmsRelease(s.dos, d.get(kernel_data::SwapHandle));
     } else if (k.swapFlag(swap_flag::kXms)) {
-        XmsRelease(s.cpu, s.xmsDriver, d.get(kernel_data::SwapHandle));
+        XmsRelease(s.dos, s.xmsDriver, d.get(kernel_data::SwapHandle));
     }
     k.setSwapFlag(swap_flag::kEms, false);
     k.setSwapFlag(swap_flag::kXms, false);
@@ -63,15 +63,15 @@ std::uint16_t ResidentParagraphs(const Kernel& k) {
 }
 
 std::int32_t SwapImageBytes(SwapSetUp& s, std::uint16_t paragraphs) {
-    const FarPtr regionStart = CallKernelEntry(s.cpu, s.kernelEntry, EntryNumber::RegionStart);
+    const FarPtr regionStart = CallKernelEntry(s.dos, s.kernelEntry, EntryNumber::RegionStart);
     const std::uint32_t psp = s.kernel.data().get(kernel_data::programPsp);
     return signedBytes(16 * (psp + paragraphs) - regionStart.linear());
 }
 
 bool EmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
     if (!s.policy.emsAllowed ||
-        !ExpandedMemoryPresent(s.cpu, s.scratch, s.kernel.data().get(kernel_data::dosVersion)) ||
-        EmsFrameSegment(s.cpu) == 0) {
+        !ExpandedMemoryPresent(s.dos, s.scratch, s.kernel.data().get(kernel_data::dosVersion)) ||
+        EmsFrameSegment(s.dos) == 0) {
         return false;
     }
     if (!s.policy.preferEms && XmsCanHoldSwap(s, paragraphs)) {
@@ -84,7 +84,7 @@ bool EmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
     const std::int32_t pages = (SwapImageBytes(s, paragraphs) + 16383) / 16384;
     k.data().set(kernel_data::EmsPagesNeeded, static_cast<std::uint16_t>(std::max(pages, 0)));
     k.setSwapFlag(swap_flag::kSingleFile, single);
-    return EmsUnallocatedPages(s.cpu) >= k.data().get(kernel_data::EmsPagesNeeded);
+    return EmsUnallocatedPages(s.dos) >= k.data().get(kernel_data::EmsPagesNeeded);
 }
 
 bool XmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
@@ -96,7 +96,7 @@ bool XmsCanHoldSwap(SwapSetUp& s, std::uint16_t paragraphs) {
     }
     std::uint16_t total = 0;
     std::uint16_t largest = 0;
-    if (XmsFreeSpace(s.cpu, s.xmsDriver, total, largest) != 0) {
+    if (XmsFreeSpace(s.dos, s.xmsDriver, total, largest) != 0) {
         return false;
     }
     std::int64_t bytes = SwapImageBytes(s, paragraphs);
@@ -125,12 +125,12 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
     d.set(kernel_data::SwapBytes, static_cast<std::uint32_t>(swapBytes));
 
     if (emsOk) {
-        const std::uint16_t frame = EmsFrameSegment(s.cpu);
+        const std::uint16_t frame = EmsFrameSegment(s.dos);
         d.set(kernel_data::EmsFrame, frame);
         if (frame != 0) {
             d.set(kernel_data::EmsPagesNeeded,
                   static_cast<std::uint16_t>((swapBytes + 16383) / 16384));
-            const std::uint16_t handle = EmsAllocate(s.cpu, d.get(kernel_data::EmsPagesNeeded));
+            const std::uint16_t handle = EmsAllocate(s.dos, d.get(kernel_data::EmsPagesNeeded));
             d.set(kernel_data::SwapHandle, handle);
             if (handle != kNoEmsHandle) {
                 d.set(kernel_data::emsChosen, 1);
@@ -145,7 +145,7 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
         }
         d.set(kernel_data::EmsPagesNeeded, static_cast<std::uint16_t>((bytes + 1023) / 1024));
         std::uint16_t handle = 0;
-        if (XmsAllocate(s.cpu, s.xmsDriver, d.get(kernel_data::EmsPagesNeeded), handle) == 0) {
+        if (XmsAllocate(s.dos, s.xmsDriver, d.get(kernel_data::EmsPagesNeeded), handle) == 0) {
             d.set(kernel_data::SwapHandle, handle);
             k.setSwapFlag(swap_flag::kXms, true);
             d.set(kernel_data::xmsEntry, s.xmsDriver);
@@ -159,7 +159,7 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
     }
     d.setAsciiz(kernel_data::SwapFileName1, name1);
     d.setAsciiz(kernel_data::SwapFileName2, name2);
-    const std::int32_t free = s.cpu.freeSpaceOn(s.cpu.driveOf(name1));
+    const std::int32_t free = FreeSpaceOn(s.dos, DriveOf(s.dos, name1));
     const std::int64_t needed =
         k.swapFlag(swap_flag::kSingleFile) ? swapBytes : std::int64_t{2} * swapBytes;
     const bool sufficient = free > needed;
@@ -173,16 +173,16 @@ SetUpResult SetUpResidentSwap(SwapSetUp& s, FarPtr endAddress, std::string_view 
 void InitialSwapOut(Machine& machine, Registers& r) {
     Kernel k(machine, r.cs);
     View& d = k.data();
-    const Cpu cpu(machine, r);
+    const Client dos(machine, r);
     const std::uint32_t total = d.get(kernel_data::SwapBytes);
     const std::uint16_t handle = d.get(kernel_data::SwapHandle);
     bool ok = true;
     if (d.get(kernel_data::emsChosen) == 1) {
         const platform::Linear frame = FarPtr{d.get(kernel_data::EmsFrame), 0}.linear();
-        ok = EmsSavePageMap(cpu, handle);
+        ok = EmsSavePageMap(dos, handle);
         std::uint32_t left = total;
         for (std::uint16_t page = 0; ok && left > 0; ++page) {
-            if (!EmsMapPage(cpu, handle, page)) {
+            if (!EmsMapPage(dos, handle, page)) {
                 ok = false;
                 break;
             }
@@ -193,37 +193,37 @@ void InitialSwapOut(Machine& machine, Registers& r) {
             left -= n;
             d.set(kernel_data::bytesLeft, left);
         }
-        EmsRestorePageMap(cpu, handle);
+        EmsRestorePageMap(dos, handle);
     } else if (k.swapFlag(swap_flag::kXms)) {
         const FarPtr record = k.at(kernel_data::XmsMoveRecord.offset);
         SetXmsMove(machine.memory(), record, (total + 1) & ~1u, 0,
                    XmsAddress(k.at(k.regionStart())), handle, 0);
-        Registers x = cpu.base();
+        Registers x = dos.base();
         x.ds = k.segment();
-        ok = XmsMove(Cpu(machine, x), d.get(kernel_data::xmsEntry), record);
+        ok = XmsMove(Client(machine, x), d.get(kernel_data::xmsEntry), record);
     } else {
         const FarPtr name1 = k.at(kernel_data::SwapFileName1.offset);
-        cpu.setAttributes(k.at(kernel_data::SwapFileName2.offset), 0);
-        cpu.setAttributes(name1, 0);
-        const DosResult created = cpu.create(name1, d.get(kernel_data::SwapFileAttr));
-        ok = created.ok;
+        dos.setAttributes(k.at(kernel_data::SwapFileName2.offset), 0);
+        dos.setAttributes(name1, 0);
+        const Result<> created = dos.create(name1, d.get(kernel_data::SwapFileAttr));
+        ok = static_cast<bool>(created);
         if (ok) {
-            d.set(kernel_data::fileHandle, created.ax);
+            d.set(kernel_data::fileHandle, created.value);
             std::uint32_t done = 0;
             while (ok && done < total) {
                 const auto n =
                     static_cast<std::uint16_t>(std::min<std::uint32_t>(kDiskChunk, total - done));
                 const FarPtr chunk{static_cast<std::uint16_t>(k.segment() + done / 16),
                                    k.regionStart()};
-                const DosResult written = cpu.write(created.ax, chunk, n);
-                ok = written.ok && written.ax == n;
+                const Result<> written = dos.write(created.value, chunk, n);
+                ok = written && written.value == n;
                 done += n;
             }
-            cpu.close(created.ax);
+            dos.close(created.value);
             if (!ok) {
                 // A swap file that does not hold the whole image is of no use to anyone.
-                cpu.setAttributes(name1, 0);
-                cpu.remove(name1);
+                dos.setAttributes(name1, 0);
+                dos.remove(name1);
             }
         }
     }

@@ -19,7 +19,7 @@ struct ResidentSwapPolicy {
 
 // What the set-up side needs of the transient program.
 struct SwapSetUp {
-    Cpu cpu;            // on the program's stack
+    Client dos;         // on the program's stack
     Kernel kernel;      // through the KernelData pointer the kernel stored
     FarPtr kernelEntry; // KernelEntry
     ResidentSwapPolicy policy;

@@ -328,6 +328,15 @@ TEST_F(PopUpTest, UnloadingRemovesTheHooksTheStorageAndTheMemory) {
     EXPECT_EQ(hopout(" /D"), std::string(kSignOn) + kGoingResident);
 }
 
+TEST_F(PopUpTest, UnloadingQuietlyShowsNothingAndLeavesNoCopy) {
+    ASSERT_NE(residentPsp(), 0);
+    const auto m = mark();
+    EXPECT_TRUE(UnloadQuietly(pc().dos()));
+    EXPECT_EQ(residentPsp(), 0);
+    EXPECT_FALSE(pc().fileExists("!HOPOUT1.SWP"));
+    EXPECT_EQ(since(m), "");
+}
+
 TEST_F(PopUpTest, AProgramHookedOnTopKeepsTheCopyResident) {
     pc().install("HOOKER.COM", HookingResident(0x09));
     pc().start("HOOKER.COM");

@@ -283,11 +283,11 @@ TEST_F(ResidentTest, TheMessageRowShowsTheMessageAndComesBackAsItWas) {
                                  show(p, 24, 0, "bottom line of the program", 0x1E);
                                  call(p, 0x10, 0x0200, [](Registers& r) { r.dx = 0x0305; });
                                  kernel::Kernel k(p.machine(), kernelSegment);
-                                 const Cpu cpu(p.machine(), p.registers());
-                                 kernel::ShowMessageRow(k, cpu, kernel_data::swappingInMessage);
+                                 const Client dos(p.machine(), p.registers());
+                                 kernel::ShowMessageRow(k, dos, kernel_data::swappingInMessage);
                                  step = 1;
                                  call(p, 0x16, 0x0000);
-                                 kernel::RestoreMessageRow(k, cpu);
+                                 kernel::RestoreMessageRow(k, dos);
                                  step = 2;
                                  call(p, 0x16, 0x0000);
                                  return 0;

@@ -6,33 +6,26 @@
 #include <string_view>
 
 #include "platform/dos/programs.h"
+#include "platform/dos_client/client.h"
 
 namespace platform::testing {
 
 inline Registers call(dos::Process& p, std::uint8_t interrupt, std::uint16_t ax,
                       const std::function<void(Registers&)>& set = {}) {
-    Registers r = p.registers();
-    r.ax = ax;
+    const dos_client::Client program(p.machine(), p.registers());
+    Registers r = program.request(ax);
     if (set) {
         set(r);
     }
-    p.machine().interrupt(interrupt, r);
-    return r;
+    return program.interrupt(interrupt, r);
 }
 
-// Writes text through DOS to standard output (function 40h), from the program's image.
+// Writes text through DOS to standard output, from the program's image.
 inline void print(dos::Process& p, std::string_view text) {
-    const FarPtr at{p.imageSegment(), 0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        p.machine().memory().write8(at + static_cast<std::uint16_t>(i),
-                                    static_cast<std::uint8_t>(text[i]));
-    }
-    call(p, 0x21, 0x4000, [&](Registers& r) {
-        r.bx = 1;
-        r.cx = static_cast<std::uint16_t>(text.size());
-        r.ds = at.segment;
-        r.dx = at.offset;
-    });
+    constexpr std::uint16_t kImageBytes = 0x800;
+    const dos_client::Client program(p.machine(), p.registers(),
+                                     {{p.imageSegment(), 0}, kImageBytes});
+    program.write(dos_client::handle::kOutput, text);
 }
 
 // Writes text at a row and column through the video BIOS.
