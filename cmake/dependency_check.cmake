@@ -1,6 +1,7 @@
-# The layers' rule, checked every time the build is configured: a program library reaches DOS only
-# through interrupts, so it may link the machine, the interface library and the DOS client, never
-# the DOS simulator itself. Only the machine's assembly (platform/host and apps/) links cv_dos.
+# The layers' rules, checked every time the build is configured. A program library reaches DOS
+# only through interrupts, so it may link the machine, the interface library and the DOS client,
+# never the DOS simulator itself; only the machine's assembly (platform/host and apps/) links
+# cv_dos.
 
 # Every target `target` links, directly or through the libraries it links, into `out`.
 function(cv_linked_targets target out)
@@ -30,7 +31,7 @@ function(cv_linked_targets target out)
     set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Fails the configuration when one of `programs` links any of `forbidden`.
+# Fails the configuration when one of PROGRAMS links any of FORBIDDEN.
 function(cv_check_layers)
     cmake_parse_arguments(ARG "" "" "PROGRAMS;FORBIDDEN" ${ARGN})
     set(faults "")
@@ -47,7 +48,8 @@ function(cv_check_layers)
     endforeach()
     if(faults)
         list(JOIN faults "\n  " text)
-        message(FATAL_ERROR "A program library links the DOS simulator:\n  ${text}\n"
-                            "Programs reach DOS through cv_dos_client and cv_dos_interface.")
+        message(FATAL_ERROR "A library links what its layer may not use:\n  ${text}\n"
+                            "Programs reach DOS through cv_dos_client and cv_dos_interface; "
+                            "see ARCHITECTURE.md.")
     endif()
 endfunction()

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "platform/dos_interface/layout.h"
@@ -298,18 +297,6 @@ bool CheckSwapPath(Manager& m, const std::string& directory, std::uint16_t parag
         needed *= 2;
     }
     return FreeSpaceOn(m.dos, DriveOf(m.dos, directory)) >= needed;
-}
-
-bool UnloadQuietly(platform::dos::Dos& dos) {
-    class Discard final : public platform::dos::ConsoleOutput {
-      public:
-        void write(Machine&, std::span<const std::uint8_t>) override {}
-    } discard;
-    dos.setConsoleOutput(&discard);
-    const auto ended = dos.run(kProgramFileName, " /U");
-    dos.setConsoleOutput(nullptr);
-    const auto* exitCode = std::get_if<std::uint8_t>(&ended);
-    return exitCode != nullptr && *exitCode == 0;
 }
 
 platform::dos::Program HopoutProgram(std::string programName) {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/dos.h"
-#include "platform/dos/programs.h"
+#include "platform/dos_interface/program.h"
 #include "popup/manager.h"
 #include "popup/options.h"
 
@@ -20,11 +19,6 @@ inline constexpr const char* kProgramFileName = "HOPOUT.EXE";
 // `programName` (at most 6 characters) is the name in its messages and the name its resident
 // copy is found by: a copy of the program file with another name patched in is another program.
 platform::dos::Program HopoutProgram(std::string programName = kProgramName);
-
-// Unloads a resident copy, as "HOPOUT /U" would, with its messages discarded: a machine that is
-// about to end takes its swap files with it. True when the program ran and ended with exit code
-// 0; it does so whether or not a copy was resident (the messages tell those apart).
-bool UnloadQuietly(platform::dos::Dos& dos);
 
 // The screen library's delay calibration: delay-loop passes per millisecond. The simulated PC
 // moves memory in no time, so it counts as a fast machine.

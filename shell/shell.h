@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/programs.h"
+#include "platform/dos_interface/program.h"
 #include "platform/dos_client/client.h"
 #include "platform/machine/machine.h"
 #include "platform/toolkit/toolkit.h"

@@ -20,6 +20,7 @@
 #include "platform/dos_interface/names.h"
 #include "platform/host/runner.h"
 #include "platform/host/terminal_run.h"
+#include "apps/hopout/unload.h"
 #include "popup/hopout.h"
 #include "shell/shell.h"
 

@@ -9,6 +9,7 @@
 
 #include "platform/host/runner.h"
 #include "platform/host/terminal_run.h"
+#include "apps/hopout/unload.h"
 #include "popup/hopout.h"
 
 int main(int argc, char** argv) {

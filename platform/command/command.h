@@ -22,7 +22,7 @@
 
 #include <string_view>
 
-#include "platform/dos/programs.h"
+#include "platform/dos_interface/program.h"
 
 namespace platform::command {
 

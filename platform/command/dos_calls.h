@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/programs.h"
+#include "platform/dos_interface/program.h"
 #include "platform/dos_client/client.h"
 
 namespace platform::command {

@@ -8,7 +8,7 @@
 #include "platform/command/internal.h"
 #include "platform/command/names.h"
 #include "platform/command/text.h"
-#include "platform/dos/host_drive.h"
+#include "platform/dos_interface/attributes.h"
 
 namespace platform::command {
 

@@ -2,7 +2,7 @@
 
 #include "platform/command/device_bits.h"
 #include "platform/command/text.h"
-#include "platform/dos/host_drive.h"
+#include "platform/dos_interface/attributes.h"
 
 namespace platform::command {
 

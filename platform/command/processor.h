@@ -16,7 +16,7 @@
 #include "platform/command/options.h"
 #include "platform/command/output.h"
 #include "platform/command/redirection.h"
-#include "platform/dos/programs.h"
+#include "platform/dos_interface/program.h"
 
 namespace platform::command {
 

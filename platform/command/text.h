@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos_interface/names.h"
+#include "platform/dos_interface/program.h"
 
 namespace platform::command {
 
@@ -62,22 +63,7 @@ inline std::vector<std::string_view> split(std::string_view s, std::string_view 
 
 // The parameters of a command: the words between delimiters.
 inline std::vector<std::string> parameters(std::string_view s) {
-    std::vector<std::string> out;
-    std::string current;
-    for (const char c : s) {
-        if (isDelimiter(c)) {
-            if (!current.empty()) {
-                out.push_back(std::move(current));
-                current.clear();
-            }
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) {
-        out.push_back(std::move(current));
-    }
-    return out;
+    return dos::splitWhere(s, isDelimiter);
 }
 
 // The first word (up to a blank) and what follows it.

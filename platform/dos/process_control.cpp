@@ -260,7 +260,7 @@ void ProcessControl::exec(Registers& r) {
         InDosHold outside(*this, -1);
         try {
             Machine::Context context(machine_, regs);
-            Process process(machine_, dos_, regs, psp, p->text());
+            Process process(machine_, regs, psp, p->text());
             end.exitCode = static_cast<std::uint8_t>(program->entry(process));
         } catch (const ProgramEnd& e) {
             if (e.psp != psp) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos_interface/errors.h"
-#include "platform/dos/host_drive.h"
+#include "platform/dos_interface/attributes.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos_client {

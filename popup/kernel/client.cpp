@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos/path.h"
+#include "platform/dos_interface/names.h"
 
 namespace popup {
 

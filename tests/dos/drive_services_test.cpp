@@ -161,7 +161,7 @@ TEST_F(DriveServices, ANetWareShellLoggedInLater) {
         EXPECT_EQ(a.flags[2], 0x80) << "C: is local";
         EXPECT_EQ(a.flags[5], 0x01) << "F: is a network drive";
 
-        p.dos().netWare()->loggedIn = true;
+        dos().netWare()->loggedIn = true;
         a = askNetWare(p);
         EXPECT_EQ(a.accessLevelResult, 0);
         EXPECT_NE(a.objectId, 0u) << "logged in";

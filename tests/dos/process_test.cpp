@@ -20,7 +20,7 @@ TEST_F(DosTest, ProgramStartsWithItsPspEnvironmentAndRegisters) {
             const Psp psp(m, p.psp());
             EXPECT_GT(r.ss, p.psp());
             EXPECT_LE(FarPtr(r.ss, r.sp).linear(), FarPtr(psp.topOfMemory(), 0).linear());
-            EXPECT_EQ(psp.parent(), p.dos().rootPsp());
+            EXPECT_EQ(psp.parent(), dos().rootPsp());
             EXPECT_EQ(Mcb(m, static_cast<std::uint16_t>(p.psp() - 1)).owner(), p.psp());
             EXPECT_EQ(Mcb(m, static_cast<std::uint16_t>(p.psp() - 1)).name(), "TEST");
             EXPECT_EQ(p.commandTail(), " hunter.cv /x");

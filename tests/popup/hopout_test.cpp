@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "apps/hopout/unload.h"
 #include "tests/popup/popup_fixture.h"
 
 namespace popup::testing {
