@@ -261,13 +261,14 @@ bool IsFloppyDrive(const Client& dos, char letter) {
         letter = real;
         cls = ClassifyDrive(dos, letter, real);
     }
-    return cls >= 0 && cls <= 4;
+    return cls >= kFloppy360K && cls <= kOtherFloppy;
 }
 
 bool CreateShellSwapFile(const Client& dos, View& data, std::uint16_t& handle) {
     const FarPtr name = data.at(program_data::swapFileName);
     dos.setAttributes(name, 0);
-    const Result<> created = dos.create(name, data.flag(program_data::ShellSwapHidden) ? 6 : 0);
+    const Result<> created = dos.create(
+        name, data.flag(program_data::ShellSwapHidden) ? kernel::kHiddenSwapFileAttr : 0);
     if (!created) {
         return false;
     }

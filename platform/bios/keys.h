@@ -20,9 +20,6 @@ constexpr std::uint8_t kAlt = 0x08;
 constexpr std::uint8_t kAll = kRightShift | kLeftShift | kCtrl | kAlt;
 } // namespace modifier
 
-// The machine's scan codes, named here as the keyboard's own.
-namespace scan = platform::scan;
-
 // One key pressed and released with modifiers held. `extended` keys are sent with the E0h
 // prefix: the grey cursor block, right Ctrl and Alt, keypad Enter and slash.
 struct KeyPress {

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/dos_interface/attributes.h"
+
 namespace platform::command::device_bits {
 
-constexpr std::uint16_t kConsoleInput = 0x0001;
-constexpr std::uint16_t kConsoleOutput = 0x0002;
-constexpr std::uint16_t kDevice = 0x0080;
+using dos::device_info::kConsoleInput;
+using dos::device_info::kConsoleOutput;
+using dos::device_info::kDevice;
 
 constexpr std::uint16_t kConsoleIn = kDevice | kConsoleInput;
 constexpr std::uint16_t kConsoleOut = kDevice | kConsoleOutput;

@@ -6,6 +6,7 @@
 
 #include "platform/bios/data_area.h"
 #include "platform/dos/process_control.h"
+#include "platform/machine/scan_codes.h"
 
 namespace platform::dos {
 
@@ -167,8 +168,6 @@ void Console::breakPressed(Registers& r) {
 }
 
 std::string Console::readKeyboardLine(Registers& r, std::size_t max, std::string_view recall) {
-    constexpr std::uint8_t kF1 = 0x3B;
-    constexpr std::uint8_t kF3 = 0x3D;
     std::string line;
     while (true) {
         const std::uint8_t ch = readCharacter(r, true);
@@ -176,7 +175,9 @@ std::string Console::readKeyboardLine(Registers& r, std::size_t max, std::string
             // An extended key. What is typed takes the place of the recalled line's characters,
             // so the copy goes on from the length of the line.
             const std::uint8_t scan = readCharacter(r, false);
-            std::size_t copy = scan == kF1 ? 1 : scan == kF3 ? recall.size() : 0;
+            std::size_t copy = scan == platform::scan::kF1   ? 1
+                               : scan == platform::scan::kF3 ? recall.size()
+                                                             : 0;
             for (; copy > 0 && line.size() < recall.size() && line.size() < max; --copy) {
                 line.push_back(recall[line.size()]);
                 echo(std::string_view(&line.back(), 1));

@@ -16,7 +16,7 @@ constexpr std::size_t kLongestSequence = 64;
 
 using bios::KeyPress;
 namespace modifier = bios::modifier;
-namespace scan = bios::scan;
+namespace scan = platform::scan;
 
 constexpr KeyPress key(std::uint8_t scanCode, std::uint8_t modifiers = 0) {
     return {scanCode, false, modifiers};

@@ -21,7 +21,8 @@ namespace platform::host {
 
 // The key that F1 to F12 are.
 constexpr std::uint8_t functionKeyScanCode(int n) {
-    return static_cast<std::uint8_t>(n <= 10 ? bios::scan::kF1 + n - 1 : bios::scan::kF11 + n - 11);
+    return static_cast<std::uint8_t>(n <= 10 ? platform::scan::kF1 + n - 1
+                                             : platform::scan::kF11 + n - 11);
 }
 
 // A character typed: the keyboard types it with its key on the US layout (Shift as needed), or

@@ -1,12 +1,12 @@
 #include "platform/toolkit/dos_file.h"
 
+#include "platform/dos_interface/attributes.h"
 #include "platform/toolkit/types.h"
 
 namespace platform::toolkit {
 
 namespace {
 constexpr std::uint8_t kReadOnly = 0x00;
-constexpr std::uint16_t kCharacterDevice = 0x80; // of the device information word
 } // namespace
 
 DosFile::DosFile(Machine& machine, Heap& heap, std::string_view name, Access access)
@@ -26,7 +26,7 @@ DosFile::DosFile(Machine& machine, Heap& heap, std::string_view name, Access acc
     file_ = std::move(opened.value);
     if (access != Access::Device) {
         const auto information = checked(file_.deviceInformation());
-        if (information && (*information & kCharacterDevice) != 0) {
+        if (information && (*information & dos::device_info::kDevice) != 0) {
             close();
             status_ = dos::code(dos::DosError::AccessDenied);
         }

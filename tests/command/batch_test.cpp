@@ -166,7 +166,7 @@ TEST_F(Batches, CtrlCAsksWhetherToEndTheBatch) {
 TEST_F(Batches, CtrlBreakAsksToo) {
     writeBatch("WAIT.BAT", {"@ECHO OFF", "PAUSE", "ECHO on we go"});
     pc.start("COMMAND.COM", "/C WAIT");
-    pc.press(bios::KeyPress{bios::scan::kScrollLock, false, bios::modifier::kCtrl});
+    pc.press(bios::KeyPress{platform::scan::kScrollLock, false, bios::modifier::kCtrl});
     ASSERT_TRUE(pc.running());
     EXPECT_EQ(pc.output(), "Press any key to continue . . .^C\nTerminate batch job (Y/N)?");
     pc.type("y");
@@ -198,7 +198,7 @@ TEST_F(Batches, TheQuestionWhetherToEndTheBatchIsAskedAtTheConsole) {
     pc.writeFile("Y.IN", "y\r\n");
     writeBatch("RUN.BAT", {"@ECHO OFF", "WAITBRK < Y.IN", "ECHO after"});
     pc.start("COMMAND.COM", "/C RUN");
-    pc.press(bios::KeyPress{bios::scan::kScrollLock, false, bios::modifier::kCtrl});
+    pc.press(bios::KeyPress{platform::scan::kScrollLock, false, bios::modifier::kCtrl});
     ASSERT_TRUE(pc.running()) << "the answer is not taken from Y.IN";
     EXPECT_EQ(pc.output(), "^C\nTerminate batch job (Y/N)?");
     pc.type("n");

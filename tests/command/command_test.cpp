@@ -109,7 +109,7 @@ TEST_F(CommandTest, AnInteractiveSession) {
 TEST_F(CommandTest, F3AtThePromptRecallsTheCommandBefore) {
     startInteractive();
     pc.type("echo again\r");
-    pc.press(bios::KeyPress{bios::scan::kF1 + 2}); // F3
+    pc.press(bios::KeyPress{platform::scan::kF1 + 2}); // F3
     pc.type("\r");
     EXPECT_EQ(pc.row(2).substr(0, 14), "C:\\>echo again");
     EXPECT_EQ(pc.row(3).substr(0, 6), "again ");

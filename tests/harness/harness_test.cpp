@@ -332,7 +332,7 @@ TEST(Harness, CtrlBreakEndsAProgramWhenCheckingIsOn) {
     });
     pc.start("BUSY.EXE");
     ASSERT_TRUE(pc.running());
-    pc.press(bios::KeyPress{bios::scan::kScrollLock, true, modifier::kCtrl});
+    pc.press(bios::KeyPress{platform::scan::kScrollLock, true, modifier::kCtrl});
     ASSERT_TRUE(pc.ended());
     EXPECT_EQ(pc.output(), "^C\n");
     EXPECT_EQ(pc.dos().dataArea().returnCode(), 0x0100); // ended by Ctrl-C
@@ -348,7 +348,7 @@ TEST(Harness, CtrlBreakIsIgnoredWithCheckingOffUntilConsoleInput) {
         return 0;
     });
     pc.start("CALM.EXE");
-    pc.press(bios::KeyPress{bios::scan::kScrollLock, true, modifier::kCtrl});
+    pc.press(bios::KeyPress{platform::scan::kScrollLock, true, modifier::kCtrl});
     ASSERT_TRUE(pc.ended());
     EXPECT_EQ(pc.output(), "still here\n^C\n");
 }

@@ -92,16 +92,17 @@ TEST_F(TerminalHostTest, TypedKeysReachTheMachine) {
     waitForEvents(4);
     EXPECT_EQ(
         devices_.events,
-        (std::vector<InputEvent>{
-            TypedCharacter{'a'}, bios::KeyPress{bios::scan::kF10, false, bios::modifier::kAlt},
-            bios::KeyPress{bios::scan::kF10, false, bios::modifier::kAlt}, TypedCharacter{0x82}}));
+        (std::vector<InputEvent>{TypedCharacter{'a'},
+                                 bios::KeyPress{platform::scan::kF10, false, bios::modifier::kAlt},
+                                 bios::KeyPress{platform::scan::kF10, false, bios::modifier::kAlt},
+                                 TypedCharacter{0x82}}));
 }
 
 TEST_F(TerminalHostTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
     pty_.type("\x1b");
     waitForEvents(1);
     EXPECT_EQ(devices_.events,
-              (std::vector<InputEvent>{bios::KeyPress{bios::scan::kEscape, false, 0}}));
+              (std::vector<InputEvent>{bios::KeyPress{platform::scan::kEscape, false, 0}}));
 }
 
 TEST_F(TerminalHostTest, KeysWaitWhileTheKeyboardIsFull) {

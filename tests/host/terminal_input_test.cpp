@@ -24,7 +24,7 @@ namespace {
 
 using namespace bios::modifier;
 using bios::KeyPress;
-namespace scan = bios::scan;
+namespace scan = platform::scan;
 
 constexpr std::uint8_t kAltShift = kAlt | kShift;
 constexpr std::uint8_t kA = 0x1E;
