@@ -215,7 +215,7 @@ int ClassifyDrive(const Client& dos, char letter, char& real) {
     }
     namespace field = platform::dos::dpb_field;
     const platform::dos::DriveParameterBlock dpb(m, FarPtr{r.ds, r.bx});
-    const bool dos4 = dos.interrupt(0x21, 0x3000).al() >= 4;
+    const bool dos4 = dos.version().major >= 4;
     const std::uint8_t media = dpb.get(dos4 ? field::media : field::mediaBeforeDos4);
     const std::uint16_t sectorsPerFat =
         dos4 ? dpb.get(field::sectorsPerFat) : dpb.get(field::sectorsPerFatBeforeDos4);
@@ -301,10 +301,8 @@ bool ReserveShellSwap(const Client& dos, View& data, FarPtr heapTop,
     const bool xmsPreferred = !data.flag(program_data::ShellSwapPreferEms) && !xms.isNull() &&
                               XmsFreeSpace(dos, xms, total, largest) == 0 &&
                               largest >= kilobytes(static_cast<std::uint32_t>(size));
-    const std::uint16_t version = dos.interrupt(0x21, 0x3000).ax;
     if (data.flag(program_data::ShellSwapEmsAllowed) &&
-        ExpandedMemoryPresent(dos, data.at(program_data::scratch),
-                              static_cast<std::uint16_t>((version & 0xFF) << 8 | version >> 8)) &&
+        ExpandedMemoryPresent(dos, data.at(program_data::scratch), dos.version().word()) &&
         !xmsPreferred) {
         if (const std::uint16_t frame = EmsFrameSegment(dos); frame != 0) {
             const auto pages = static_cast<std::uint16_t>((size + 16383) / 16384);

@@ -199,10 +199,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     startScreenLibrary(dos, data);
     startMouseLibrary(dos, data);
     StartRuntime(dos, data, segments);
-    {
-        const Registers version = dos.interrupt(0x21, 0x3000);
-        data.set(program_data::XmsDriverEntry, XmsLocateDriver(dos, version.al()));
-    }
+    { data.set(program_data::XmsDriverEntry, XmsLocateDriver(dos, dos.version().major)); }
     kernel::InstallKernel(
         dos, segments.psp, segments.kernel(), segments.data(),
         {data.at(program_data::KernelDataPointer), data.at(program_data::KernelEntryPointer)});
@@ -213,7 +210,7 @@ int run(platform::dos::Process& process, const std::string& programName) {
     data.set(program_data::SwapAndRunAddress, segments.routine(image::kSwapAndRun));
     data.setFlag(program_data::execSwapMessage, false);
     WriteLine(dos, data, programName + ", by Zentaro Software, Version " + kVersionText);
-    if (dos.interrupt(0x21, 0x3000).al() < 3) {
+    if (dos.version().major < 3) {
         WriteLine(dos, data, "Requires DOS version 3.00 or later");
         Halt(dos, data, 0);
     }

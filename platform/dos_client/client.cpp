@@ -467,6 +467,31 @@ void Client::setVector(std::uint8_t n, FarPtr handler) const {
     interrupt(kDos, r);
 }
 
+DosVersion Client::version() const {
+    const Registers r = interrupt(kDos, dosCall(0x30));
+    return {r.al(), r.ah()};
+}
+
+bool Client::breakChecking() const {
+    return interrupt(kDos, dosCall(0x33, 0x00)).dl() != 0;
+}
+
+void Client::setBreakChecking(bool on) const {
+    Registers r = request(dosCall(0x33, 0x01));
+    r.setDl(on ? 1 : 0);
+    interrupt(kDos, r);
+}
+
+FarPtr Client::listOfLists() const {
+    const Registers r = interrupt(kDos, dosCall(0x52));
+    return {r.es, r.bx};
+}
+
+FarPtr Client::inDosFlag() const {
+    const Registers r = interrupt(kDos, dosCall(0x34));
+    return {r.es, r.bx};
+}
+
 std::uint16_t Client::currentPsp() const {
     return interrupt(kDos, dosCall(0x51)).bx;
 }

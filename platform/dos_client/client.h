@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_interface/errors.h"
 #include "platform/dos_interface/attributes.h"
+#include "platform/dos_interface/errors.h"
 #include "platform/machine/machine.h"
 
 namespace platform::dos_client {
@@ -45,6 +45,15 @@ struct DirectoryEntry {
 struct FileTime {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
+};
+
+// The DOS version (function 30h).
+struct DosVersion {
+    std::uint8_t major = 0;
+    std::uint8_t minor = 0;
+
+    // Major in the high byte: versions compare as words (3.30 is 031Eh).
+    std::uint16_t word() const { return static_cast<std::uint16_t>(major << 8 | minor); }
 };
 
 // Where a seek counts from (function 42h's AL).
@@ -179,6 +188,13 @@ class Client {
     void setDta(FarPtr dta) const;                                               // 1Ah
     Result<> resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) const; // 4Ah
     Result<> freeBlock(std::uint16_t segment) const;                             // 49h
+
+    // --- DOS itself ---
+    DosVersion version() const;           // 30h
+    bool breakChecking() const;           // 3300h: Ctrl-Break checked at every call
+    void setBreakChecking(bool on) const; // 3301h
+    FarPtr listOfLists() const;           // 52h
+    FarPtr inDosFlag() const;             // 34h: the InDOS byte
 
     // --- Console ---
     // The text and CR LF on standard output.

@@ -3,6 +3,7 @@
 
 #include "platform/toolkit/editor.h"
 
+#include "platform/dos_client/client.h"
 #include "platform/dos_interface/errors.h"
 #include "platform/toolkit/dos_file.h"
 
@@ -35,10 +36,7 @@ std::uint16_t Editor::runningProgram() const {
     if (machine.vector(0x21).isNull()) {
         return 0; // no DOS
     }
-    Registers r = machine.registers();
-    r.ax = 0x6200; // the current PSP
-    machine.interrupt(0x21, r);
-    return r.bx;
+    return dos_client::Client(machine).currentPsp();
 }
 
 void Editor::preserve(Machine& machine) {

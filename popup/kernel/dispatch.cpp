@@ -113,11 +113,8 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
         Machine::Context context(m, popupStack);
         const Client dos(m, popupStack);
         d.set(kernel_data::interruptedInt21, dos.vector(0x21));
-        work.set(kernel_segment::interruptedBreakState, dos.interrupt(0x21, 0x3300).dl());
-        Registers off = dos.base();
-        off.ax = 0x3301;
-        off.setDl(0);
-        dos.interrupt(0x21, off);
+        work.set(kernel_segment::interruptedBreakState, dos.breakChecking() ? 1 : 0);
+        dos.setBreakChecking(false);
         dos.setVector(0x02, d.get(kernel_data::runTimeVectors[11]));
         for (std::uint16_t i = 0; i < 11; ++i) {
             dos.setVector(static_cast<std::uint8_t>(0x34 + i),
@@ -151,10 +148,7 @@ void runSelectedPopup(Kernel& k, Registers& kernelStack, Registers popupStack) {
         dos.interrupt(0x33, 0x0001);
     }
     dos.setDta(work.get(kernel_segment::interruptedDta));
-    Registers on = dos.base();
-    on.ax = 0x3301;
-    on.setDl(work.get(kernel_segment::interruptedBreakState));
-    dos.interrupt(0x21, on);
+    dos.setBreakChecking(work.get(kernel_segment::interruptedBreakState) != 0);
 }
 
 } // namespace
@@ -186,9 +180,8 @@ void KernelInit(Machine& machine, Registers& r) {
     if (!dos.vector(0x33).isNull() && dos.interrupt(0x33, 0x0000).ax == 0xFFFF) {
         k.setSwapFlag(swap_flag::kMouseDriver, true);
     }
-    const Registers lists = dos.interrupt(0x21, 0x5200);
     d.set(kernel_data::firstMcb,
-          machine.memory().read16(FarPtr{lists.es, static_cast<std::uint16_t>(lists.bx - 2)}));
+          platform::dos::ListOfLists(machine.memory(), dos.listOfLists()).firstMcb());
     d.set(kernel_data::reservedPointer, FarPtr{});
     d.set(kernel_data::programDta, dos.dta());
     const std::uint16_t psp = dos.currentPsp();
@@ -211,11 +204,9 @@ void KernelInit(Machine& machine, Registers& r) {
     }
     d.set(kernel_data::runTimeVectors[11], dos.vector(0x02));
     d.set(kernel_data::runTimeVectors[12], dos.vector(0x75));
-    const Registers version = dos.interrupt(0x21, 0x3000);
-    const auto versionWord = static_cast<std::uint16_t>(version.al() << 8 | version.ah());
+    const std::uint16_t versionWord = dos.version().word();
     d.set(kernel_data::dosVersion, versionWord);
-    const Registers busy = dos.interrupt(0x21, 0x3400);
-    const FarPtr inDosAt{busy.es, busy.bx};
+    const FarPtr inDosAt = dos.inDosFlag();
     d.set(kernel_data::inDosPointer, inDosAt);
     FarPtr critical = inDosAt;
     if (versionWord == 0x0300) {

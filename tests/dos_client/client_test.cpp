@@ -325,6 +325,26 @@ TEST_F(ClientTest, ProcessStateRoundTrips) {
     });
 }
 
+TEST_F(ClientTest, DosTellsItsVersionBreakCheckingAndWhereItsStructuresAre) {
+    adjust = [](dos::DosConfig& c) {
+        c.versionMajor = 3;
+        c.versionMinor = 30;
+    };
+    inProgram([&](const Client& dos) {
+        EXPECT_EQ(dos.version().major, 3);
+        EXPECT_EQ(dos.version().word(), 0x031E) << "3.30 compares as a word";
+
+        const bool checking = dos.breakChecking();
+        dos.setBreakChecking(!checking);
+        EXPECT_EQ(dos.breakChecking(), !checking);
+        dos.setBreakChecking(checking);
+        EXPECT_EQ(dos.breakChecking(), checking);
+
+        EXPECT_EQ(dos.listOfLists(), this->dos().listOfLists().address());
+        EXPECT_EQ(dos.inDosFlag(), this->dos().dataArea().at(dos::dos_area_field::inDos));
+    });
+}
+
 TEST_F(ClientTest, CallsStartFromTheBaseOrTheInnermostContext) {
     std::vector<std::uint16_t> seen;
     machine.setVector(0x60, machine.addRomRoutine("records DS", [&](Machine&, Registers& r) {
