@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "popup/kernel/client.h"
 #include "popup/image.h"
+#include "popup/kernel/client.h"
 
 namespace popup {
 

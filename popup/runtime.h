@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "popup/kernel/client.h"
 #include "popup/image.h"
+#include "popup/kernel/client.h"
 
 namespace popup {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_interface/program.h"
 #include "platform/dos_client/client.h"
+#include "platform/dos_interface/program.h"
 #include "platform/machine/machine.h"
 #include "platform/toolkit/toolkit.h"
 #include "shell/operations.h"

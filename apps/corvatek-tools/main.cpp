@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include "apps/hopout/unload.h"
 #include "kit/starter_kit.h"
 #include "platform/dos_interface/names.h"
 #include "platform/host/runner.h"
 #include "platform/host/terminal_run.h"
-#include "apps/hopout/unload.h"
 #include "popup/hopout.h"
 #include "shell/shell.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/hopout/unload.h"
 #include "platform/host/runner.h"
 #include "platform/host/terminal_run.h"
-#include "apps/hopout/unload.h"
 #include "popup/hopout.h"
 
 int main(int argc, char** argv) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_interface/program.h"
 #include "platform/dos_client/client.h"
+#include "platform/dos_interface/program.h"
 
 namespace platform::command {
 

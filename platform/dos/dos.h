@@ -26,8 +26,6 @@
 #include "platform/dos/file_table.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/part.h"
-#include "platform/dos_interface/errors.h"
-#include "platform/dos_interface/layout.h"
 #include "platform/dos/path.h"
 #include "platform/dos/process_control.h"
 #include "platform/dos/programs.h"
