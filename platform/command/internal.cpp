@@ -79,11 +79,9 @@ void InternalCommands::setVariable(std::string_view name, std::string_view value
 
 void InternalCommands::cmdBreak(std::string_view arguments) {
     if (trim(arguments).empty()) {
-        parts_.output.printLine(parts_.dos.call(0x3300).dl() != 0 ? "BREAK is on" : "BREAK is off");
+        parts_.output.printLine(parts_.dos.breakChecking() ? "BREAK is on" : "BREAK is off");
     } else if (isOn(arguments) || isOff(arguments)) {
-        Registers r = parts_.dos.request(0x3301);
-        r.setDl(isOn(arguments) ? 1 : 0);
-        parts_.dos.call(r);
+        parts_.dos.setBreakChecking(isOn(arguments));
     } else {
         parts_.output.error("Must specify ON or OFF");
     }

@@ -93,9 +93,9 @@ std::string timeText(DosCalls& dos, bool hundredths) {
 }
 
 std::string versionText(DosCalls& dos) {
-    const Registers r = dos.call(0x3000);
+    const dos_client::DosVersion version = dos.version();
     char text[32];
-    std::snprintf(text, sizeof text, "DOS Version %u.%02u", r.al(), r.ah());
+    std::snprintf(text, sizeof text, "DOS Version %u.%02u", version.major, version.minor);
     return text;
 }
 
